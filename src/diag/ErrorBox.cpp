@@ -1,0 +1,44 @@
+#include "diag/ErrorBox.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>  // dlopen/dlsym: SDL2's message box, looked up at run time
+
+namespace {
+
+// SDL2's SDL_MESSAGEBOX_ERROR flag and its SDL_ShowSimpleMessageBox signature. SDL2 is the
+// library sdl12-compat runs on; linking it directly would clash with SDL 1.2's symbols.
+const unsigned sdl2MessageBoxError = 0x00000010;
+typedef int ( *ShowSimpleMessageBoxFn )( unsigned flags, const char *title, const char *message, void *window );
+
+bool HeadlessVideoDriver() {
+    const char *driver = getenv( "SDL_VIDEODRIVER" );
+    return driver != nullptr && ( strcmp( driver, "dummy" ) == 0 || strcmp( driver, "offscreen" ) == 0 );
+}
+
+void *OpenSdl2() {
+    // Normally sdl12-compat has loaded SDL2 already; reuse that copy.
+    void *library = dlopen( "libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD );
+    if ( library == nullptr ) {
+        library = dlopen( "libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL );
+    }
+    return library;
+}
+
+}  // namespace
+
+void ShowErrorBox( const char *caption, const char *text ) {
+    if ( HeadlessVideoDriver() ) {
+        return;
+    }
+    void *library = OpenSdl2();
+    if ( library == nullptr ) {
+        return;
+    }
+    ShowSimpleMessageBoxFn show = reinterpret_cast<ShowSimpleMessageBoxFn>( dlsym( library, "SDL_ShowSimpleMessageBox" ) );
+    if ( show != nullptr ) {
+        // Fails at once, without blocking, when no display server can be reached.
+        show( sdl2MessageBoxError, caption, text, nullptr );
+    }
+    dlclose( library );
+}

@@ -1,0 +1,28 @@
+// Runs a program as a child process for the tests that meet the demo as a user does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    std::string out;            // standard output
+    std::string err;            // standard error
+    int         exitCode = -1;  // exit status, or -1 when killed by a signal
+    int         signal = 0;     // the signal that ended it, 0 when it exited
+    bool        timedOut = false;
+};
+
+struct ProcessOptions {
+    std::string                 workingDirectory = ".";
+    std::vector<std::string>    environment;            // "NAME=value" set on top of ours; "NAME=" unsets
+    int                         sigtermAfterMs = -1;    // send SIGTERM after this long, -1 never
+    int                         timeoutMs = 60000;      // then SIGKILL, and timedOut is set
+};
+
+ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOptions &options );
+
+// A fresh, empty folder under the system's temporary folder.
+std::string MakeTempDir( const char *tag );
+void RemoveTree( const std::string &path );
+std::string ReadFile( const std::string &path );
+bool FileExists( const std::string &path );

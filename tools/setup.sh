@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs what the demo needs (Debian packages), builds everything, then either starts the
+# demo from the build folder ("demo") or runs the whole test suite ("test").
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$here/build"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# Packages to build and run the demo.
+demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev
+               libmikmod-dev libminizip-dev zlib1g-dev console-setup-linux)
+# Packages the test suite needs on top: unit tests, a virtual X server, screenshots, players.
+test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick sox
+               openmpt123 xmp unzip clang libclang-rt-14-dev)
+
+install_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    local folder=$1
+    shift
+    cmake -S "$here" -B "$folder" "$@" >/dev/null
+    cmake --build "$folder" -j "$jobs"
+}
+
+case "${1:-}" in
+    demo)
+        install_packages "${demo_packages[@]}"
+        configure_and_build "$build" -DORBIVOLTA_TESTS=OFF -DORBIVOLTA_BENCH=OFF
+        cd "$build"
+        if [ ! -f data.pak ]; then
+            echo "No data.pak in $build: the demo will stop with a message naming the missing data."
+        fi
+        exec ./orbivolta
+        ;;
+    test)
+        install_packages "${demo_packages[@]}" "${test_packages[@]}"
+        configure_and_build "$build"
+        ctest --test-dir "$build" --output-on-failure -j "$jobs"
+        ;;
+    *)
+        echo "usage: tools/setup.sh demo|test" >&2
+        exit 2
+        ;;
+esac
