@@ -1,0 +1,16 @@
+// The jittered feedback rotozoom: a 256x256 picture redrawn from another one, rotated, zoomed
+// and shifted about the source's centre, each pixel's source nudged by -1, 0 or +1 in x and y.
+#pragma once
+
+#include <SDL.h>
+#include <cstdint>
+
+// 32 rows of 256 (x, y) jitter pairs, each element -1, 0 or +1; zero until filled.
+extern int32_t JitterTable[32][512];
+
+// Fills JitterTable from rand; once, at start-up.
+void    InitJitterTable();
+// dst and src: distinct 256x256 32-bit surfaces with pitch 1024, same format, no locking needed.
+// zoom: source pixels per destination pixel; angle: 1/256 turns; dx, dy: source pixels.
+// Draws exactly 256 values from rand.
+void    FeedbackZoom( SDL_Surface *dst, double zoom, double angle, SDL_Surface *src, float dx, float dy );
