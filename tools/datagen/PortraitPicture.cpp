@@ -105,9 +105,11 @@ Picture MakePortraitPicture() {
     picture.Fill( all, [&]( double x, double y ) { return Mouth( x, y ) < 0.0 && std::fabs( y - 180.0 ) < 1.2; }, outline );
     // Hair over the forehead.
     Inked( picture, Hair, [&]( double x, double y ) {
-        const double shine = std::sin( ( x * 0.8 + y * 1.6 ) * 0.12 );
-        if ( shine > 0.93 ) return hairShine;
-        return y > 78.0 + ( x - 128.0 ) * 0.2 ? hairShade : hair;
+        // Strands sweep in arcs around a point low on the left; the lower ones lie in shade.
+        const double sweep = shapes::Length( x - 10.0, y - 230.0 );
+        const double strand = std::fmod( sweep, 22.0 );
+        if ( strand > 17.0 && strand < 19.5 && sweep < 205.0 ) return hairShine;
+        return sweep < 172.0 || strand < 6.0 ? hairShade : hair;
     } );
     // Sunglasses: two lenses on a bridge, with a sky-like gradient and glints.
     Inked( picture, [&]( double x, double y ) {
