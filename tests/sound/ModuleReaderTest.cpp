@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "sound/ModuleReader.h"
@@ -23,6 +24,10 @@ struct ReaderCase {
     int         after;                                  // stream offset after it
     std::string bytes;                                  // what a Read delivered
 };
+
+void PrintTo( const ReaderCase &c, std::ostream *out ) {
+    *out << c.name;
+}
 
 const ReaderCase readerCases[] = {
     { "GetInTheMiddle", 2, []( MREADER *r, Uint8 * ) -> long { return r->Get( r ); }, 0xFE, 3, "" },

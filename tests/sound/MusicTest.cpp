@@ -4,10 +4,13 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <mikmod.h>
+#include <ostream>
 #include <string>
+#include <thread>
 
 #include "AudioSession.h"
 #include "diag/Error.h"
@@ -71,6 +74,10 @@ struct RefusedCase {
     const char *resource;       // relative to the folder
     const char *reason;         // the library's text in the message
 };
+
+void PrintTo( const RefusedCase &c, std::ostream *out ) {
+    *out << c.name;
+}
 
 const RefusedCase refusedCases[] = {
     // Nothing is loaded, so the reason is whatever the library recorded last (set by the test).
@@ -147,6 +154,74 @@ TEST_F( MusicTest, StartAfterStopResumesTheDeviceAndThePlayer ) {
     EXPECT_EQ( SDL_GetAudioStatus(), SDL_AUDIO_PLAYING );
     EXPECT_TRUE( PlayerActive() );
 }
+
+namespace {
+
+// Runs the operation while another thread holds the audio lock, as the callback does while it
+// mixes; true when the operation waited for the lock to be released.
+bool WaitsForTheAudioLock( Music &music, const std::string &path,
+                           void ( *operation )( Music &, const std::string & ) ) {
+    std::atomic<bool> held( false );
+    std::atomic<bool> released( false );
+    std::thread holder( [&] {
+        SDL_LockAudio();
+        held = true;
+        SDL_Delay( 200 );
+        released = true;
+        SDL_UnlockAudio();
+    } );
+    while ( !held ) {
+        SDL_Delay( 1 );
+    }
+    operation( music, path );
+    const bool waited = released;
+    holder.join();
+    return waited;
+}
+
+void LoadIt( Music &music, const std::string &path ) {
+    music.Load( path.c_str() );
+}
+
+struct LockCase {
+    const char *name;
+    void        ( *prepare )( Music &music, const std::string &path );      // the device running
+    void        ( *operation )( Music &music, const std::string &path );
+};
+
+void PrintTo( const LockCase &c, std::ostream *out ) {
+    *out << c.name;
+}
+
+// Each operation is prepared so that it pauses or resumes nothing: SDL takes the same lock for
+// that, which would hide a library call made without it.
+const LockCase lockCases[] = {
+    { "Load", []( Music &, const std::string & ) {}, LoadIt },
+    { "Start", LoadIt, []( Music &m, const std::string & ) { m.Start(); } },
+    { "StopWithTheDevicePaused", []( Music &m, const std::string &path ) { LoadIt( m, path ); m.Start(); PauseSound(); },
+      []( Music &m, const std::string & ) { m.Stop(); } },
+    { "FreeWhenStopped", []( Music &m, const std::string &path ) { LoadIt( m, path ); m.Stop(); },
+      []( Music &m, const std::string & ) { m.Free(); } },
+    { "Position", []( Music &m, const std::string &path ) { LoadIt( m, path ); m.Start(); },
+      []( Music &m, const std::string & ) { m.Position(); } },
+    { "Row", []( Music &m, const std::string &path ) { LoadIt( m, path ); m.Start(); },
+      []( Music &m, const std::string & ) { m.Row(); } },
+};
+
+class MusicLocking : public MusicTest, public testing::WithParamInterface<LockCase> {};
+
+}  // namespace
+
+TEST_P( MusicLocking, CallsTheLibraryOnlyWithTheAudioLock ) {
+    OpenDemoSound( "dummy" );
+    ResumeSound();
+    Music music;
+    GetParam().prepare( music, modulePath );
+    EXPECT_TRUE( WaitsForTheAudioLock( music, modulePath, GetParam().operation ) );
+}
+
+INSTANTIATE_TEST_SUITE_P( Table, MusicLocking, testing::ValuesIn( lockCases ),
+                          []( const testing::TestParamInfo<LockCase> &info ) { return info.param.name; } );
 
 // Another module plays while the freed object is freed again and destroyed: a second
 // Player_Stop would silence it, a second Player_Free would release a module twice.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mikmod.h>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,10 @@ struct ModeCase {
     bool        interpolate;
     UWORD       mode;               // the mixer's mode once the device granted the request
 };
+
+void PrintTo( const ModeCase &c, std::ostream *out ) {
+    *out << c.name;
+}
 
 const ModeCase modeCases[] = {
     { "Stereo16Bit", 44100, 16, false, DMODE_STEREO | DMODE_16BITS | softMixing },
