@@ -2,7 +2,6 @@
 // disk audio driver, a device that cannot open, a module missing from the archive.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "AudioSession.h"
@@ -12,8 +11,32 @@
 namespace {
 
 const std::string demoPath = std::string( ORBIVOLTA_BINARY_DIR ) + "/orbivolta";
-const std::regex exitLine( "^Orbivolta  \\[average FPS=[0-9]+\\]\n$" );
 const size_t bufferBytes = 4096 * 4;    // one device buffer of 16-bit stereo frames
+
+// The one line of a normal end: the title, then "  [average FPS=%i]".
+bool IsExitLine( const std::string &out ) {
+    const std::string head = "Orbivolta  [average FPS=";
+    const std::string tail = "]\n";
+    if ( out.size() <= head.size() + tail.size() || out.compare( 0, head.size(), head ) != 0 ||
+         out.compare( out.size() - tail.size(), tail.size(), tail ) != 0 ) {
+        return false;
+    }
+    const std::string number = out.substr( head.size(), out.size() - head.size() - tail.size() );
+    return number.find_first_not_of( "0123456789" ) == std::string::npos;
+}
+
+// A whole line "Audio Init Error [...]" with some text between the brackets.
+bool HasAudioErrorLine( const std::string &err ) {
+    const std::string head = "Audio Init Error [";
+    for ( size_t at = err.find( head ); at != std::string::npos; at = err.find( head, at + 1 ) ) {
+        const size_t end = err.find( '\n', at );
+        if ( ( at == 0 || err[at - 1] == '\n' ) && end != std::string::npos && end > at + head.size() + 1 &&
+             err[end - 1] == ']' ) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class DemoSound : public testing::Test {
 protected:
@@ -47,7 +70,7 @@ TEST_F( DemoSound, PlaysItsModuleUntilSigterm ) {
     const ProcessResult result = Run( { "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=capture.raw" }, 1500 );
     EXPECT_FALSE( result.timedOut );
     EXPECT_EQ( result.exitCode, 0 ) << result.err;
-    EXPECT_TRUE( std::regex_match( result.out, exitLine ) ) << result.out;
+    EXPECT_TRUE( IsExitLine( result.out ) ) << result.out;
     EXPECT_EQ( result.err.find( "Audio Init Error" ), std::string::npos ) << result.err;
 
     const std::string bytes = ReadFile( folder + "/capture.raw" );
@@ -65,13 +88,12 @@ TEST_F( DemoSound, WithoutADeviceSaysSoAndRunsSilentlyUntilSigterm ) {
         { "SDL_AUDIODRIVER=disk", std::string( "SDL_DISKAUDIOFILE=" ) + unopenableCapture },
         { "SDL_AUDIODRIVER=no-such-driver" },
     };
-    const std::regex audioError( "(^|\n)Audio Init Error \\[[^\n]+\\]\n" );
     for ( const std::vector<std::string> &device : devices ) {
         const ProcessResult result = Run( device, 1000 );
         EXPECT_FALSE( result.timedOut ) << device[0];
         EXPECT_EQ( result.exitCode, 0 ) << device[0] << ": " << result.err;
-        EXPECT_TRUE( std::regex_match( result.out, exitLine ) ) << device[0] << ": " << result.out;
-        EXPECT_TRUE( std::regex_search( result.err, audioError ) ) << device[0] << ": " << result.err;
+        EXPECT_TRUE( IsExitLine( result.out ) ) << device[0] << ": " << result.out;
+        EXPECT_TRUE( HasAudioErrorLine( result.err ) ) << device[0] << ": " << result.err;
     }
     ExpectNoFileOfTheLibrary();
 }
