@@ -8,16 +8,21 @@
 #include "diag/Error.h"
 #include "gfx/Surface.h"
 #include "gfx/VideoMode.h"
+#include "sound/Music.h"
+#include "sound/SoundOutput.h"
 
 namespace {
 
 const char *const modeString = "256x256x32 emulation";
+const char *const musicName = "zip:data.pak,data/zik.xm";
 const char *const exitTitle = "Orbivolta";
 const Uint32 frameWaitWithF1 = 30;     // ms
 
 // The run's objects, owned by the entry from start-up to shutdown. Members are destroyed in
-// reverse order of declaration: the pictures from yoq back to font, then buffer 1, buffer 0.
+// reverse order of declaration: the pictures from yoq back to font, then buffer 1, buffer 0,
+// then the music player, which stops and frees its module if shutdown has not.
 struct DemoRun {
+    Music music;                        // the module; its position and row drive the scenes
     Surface buffers[2];                 // the feedback buffers, 256x256 in the display's format
     Surface font;                       // the glyphs of every text; black is transparent
     Surface logo;
@@ -106,7 +111,13 @@ int SDL_main( int, char *[] ) {
             throw Error( "Cannot open the display: %s", SDL_GetError() );
         }
 
+        // 44100 Hz, 16 bits, 4096-frame device buffers, 4 effect voices, no interpolation.
+        OpenSound( 44100, 16, 4096, 4, false );
+        ResumeSound();
+
         DemoRun run;
+        run.music.Load( musicName );
+        run.music.Start();
         LoadPictures( run );
         run.buffers[0].Create( 0, 256, 256, -1 );
         run.buffers[1].Create( 0, 256, 256, -1 );
@@ -114,6 +125,8 @@ int SDL_main( int, char *[] ) {
         RunFrames( run );
 
         printf( "%s  [average FPS=%i]\n", exitTitle, frameClock.averageFps );
+        run.music.Free();
+        CloseSound();
     } catch ( const Error &error ) {
         error.Show();
     }
