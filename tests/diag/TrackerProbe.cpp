@@ -1,0 +1,75 @@
+// A small program whose global operators are the memory tracker's, for the tracker's tests.
+// It plays the scenario named by its argument through new and delete, prints the addresses
+// and counters the test needs as "name=value" lines, and leaves memory.log and memleaks.log
+// in its working directory, written by the tracker's own start-up and exit steps.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "diag/MemoryTracker.h"
+
+namespace {
+
+// Released by its destructor, which runs after the tracker's exit step: it was registered
+// with the exit handlers before the tracker's start-up registered that step.
+struct ReleasedAtExit {
+    ~ReleasedAtExit() { delete[] block; }
+    int *block = nullptr;
+} releasedAtExit __attribute__( ( init_priority( 101 ) ) );
+
+void PrintAddress( const char *name, const void *address ) {
+    printf( "%s=%016" PRIXPTR "\n", name, reinterpret_cast<uintptr_t>( address ) );
+}
+
+void PrintCounters( const char *name ) {
+    printf( "%s=%u,%u,%u\n", name, memoryTracker.liveUnits, memoryTracker.liveReportedBytes,
+            memoryTracker.liveActualBytes );
+}
+
+// Through a volatile pointer, so that the compiler lets the faults of the scenarios happen.
+void Release( int *volatile number ) {
+    delete number;
+}
+
+void Scribble( char *volatile text, size_t offset ) {
+    text[offset] = 'x';
+}
+
+}  // namespace
+
+int main( int argc, char *argv[] ) {
+    const char *scenario = argc > 1 ? argv[1] : "none";
+    if ( strcmp( scenario, "leak-one" ) == 0 ) {
+        int *numbers = new int[3];
+        numbers[0] = 7;
+        PrintAddress( "numbers", numbers );
+    } else if ( strcmp( scenario, "leak-two" ) == 0 ) {
+        PrintAddress( "numbers", new int[3] );
+        PrintAddress( "letter", new char( 'a' ) );
+    } else if ( strcmp( scenario, "double-delete" ) == 0 ) {
+        PrintAddress( "kept", new int[3] );
+        int *number = new int( 1 );
+        PrintAddress( "number", number );
+        Release( number );
+        PrintCounters( "before" );
+        Release( number );
+        PrintCounters( "after" );
+    } else if ( strcmp( scenario, "overrun" ) == 0 ) {
+        // Three words of the trailing guard, which follows the eight bytes directly.
+        char *text = new char[8];
+        PrintAddress( "text", text );
+        Scribble( text, 8 );
+        Scribble( text, 12 );
+        Scribble( text, 16 );
+        int *trigger = new int( 2 );
+        PrintAddress( "trigger", trigger );
+        Release( trigger );
+    } else if ( strcmp( scenario, "release-at-exit" ) == 0 ) {
+        releasedAtExit.block = new int[2];
+        PrintAddress( "block", releasedAtExit.block );
+    } else if ( strcmp( scenario, "none" ) != 0 ) {
+        fprintf( stderr, "unknown scenario %s\n", scenario );
+        return 2;
+    }
+    return 0;
+}
