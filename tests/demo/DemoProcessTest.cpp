@@ -4,6 +4,7 @@
 #include <regex>
 #include <string>
 
+#include "support/DemoDataFixture.h"
 #include "support/Process.h"
 
 namespace {
@@ -13,7 +14,10 @@ const std::regex exitLine( "^Orbivolta  \\[average FPS=[0-9]+\\]\n$" );
 
 class DemoProcess : public testing::Test {
 protected:
-    void SetUp() override { folder = MakeTempDir( "demo" ); }
+    void SetUp() override {
+        folder = MakeTempDir( "demo" );
+        ASSERT_TRUE( WriteArchive( folder + "/data.pak", DemoDataMembers() ) );
+    }
     void TearDown() override { RemoveTree( folder ); }
 
     ProcessResult Run( std::vector<std::string> environment, int sigtermAfterMs ) {

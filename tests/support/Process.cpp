@@ -71,9 +71,16 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
     bool killSent = false;
     pollfd fds[2] = { { outPipe[0], POLLIN, 0 }, { errPipe[0], POLLIN, 0 } };
     int open = 2;
+    const std::string watchedFile =
+        options.sigtermOnFile.empty() ? std::string() : options.workingDirectory + "/" + options.sigtermOnFile;
+    const int pollMs = watchedFile.empty() ? 20 : 1;
     while ( open > 0 ) {
         const long long now = NowMs() - start;
         if ( !termSent && options.sigtermAfterMs >= 0 && now >= options.sigtermAfterMs ) {
+            kill( child, SIGTERM );
+            termSent = true;
+        }
+        if ( !termSent && !watchedFile.empty() && access( watchedFile.c_str(), F_OK ) == 0 ) {
             kill( child, SIGTERM );
             termSent = true;
         }
@@ -82,7 +89,7 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
             killSent = true;
             result.timedOut = true;
         }
-        if ( poll( fds, 2, 20 ) < 0 && errno != EINTR ) {
+        if ( poll( fds, 2, pollMs ) < 0 && errno != EINTR ) {
             break;
         }
         for ( int i = 0; i < 2; i++ ) {

@@ -16,6 +16,7 @@ struct ProcessOptions {
     std::string                 workingDirectory = ".";
     std::vector<std::string>    environment;            // "NAME=value" set on top of ours; "NAME=" unsets
     int                         sigtermAfterMs = -1;    // send SIGTERM after this long, -1 never
+    std::string                 sigtermOnFile;          // or once this file exists (relative to workingDirectory)
     int                         timeoutMs = 60000;      // then SIGKILL, and timedOut is set
 };
 

@@ -1,0 +1,45 @@
+# Shared by the window tests: a private Xvfb server for the test, stopped on exit.
+# Sets DISPLAY; needs Debian's xvfb and xdotool.
+start_xvfb() {
+    local fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    local number
+    read -r -t 10 number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
+    rm -f "$fifo"
+    export DISPLAY=":$number"
+    trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null' EXIT
+}
+
+# Waits for a window (xdotool search arguments) and prints its id.
+wait_for_window() {
+    local window=""
+    for _ in $(seq 1 100); do
+        window=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && { echo "$window"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to $2 seconds for the process to end; its exit status goes to $status.
+wait_for_exit() {
+    local pid=$1 seconds=$2
+    for _ in $(seq 1 $((seconds * 10))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            status=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null
+    return 1
+}
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}

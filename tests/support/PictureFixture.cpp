@@ -1,0 +1,85 @@
+#include "support/PictureFixture.h"
+
+namespace {
+
+const int bmpFileHeaderSize = 14;
+const int bmpInfoHeaderSize = 40;
+const int tgaTrueColour = 2;            // image type: uncompressed true colour
+const int tgaTopLeftOrigin = 0x20;      // image descriptor: rows stored from the top
+
+void Put8( std::string &out, int value ) {
+    out.push_back( static_cast<char>( value & 0xFF ) );
+}
+void Put16( std::string &out, int value ) {
+    Put8( out, value );
+    Put8( out, value >> 8 );
+}
+void Put32( std::string &out, uint32_t value ) {
+    Put16( out, static_cast<int>( value & 0xFFFF ) );
+    Put16( out, static_cast<int>( value >> 16 ) );
+}
+void PutBgr( std::string &out, const Rgb &colour ) {
+    Put8( out, colour.b );
+    Put8( out, colour.g );
+    Put8( out, colour.r );
+}
+
+}  // namespace
+
+Picture MakePicture( int width, int height, Rgb ( *colour )( int x, int y ) ) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    for ( int y = 0; y < height; y++ ) {
+        for ( int x = 0; x < width; x++ ) {
+            picture.pixels.push_back( colour( x, y ) );
+        }
+    }
+    return picture;
+}
+
+std::string EncodeBMP( const Picture &picture ) {
+    const int rowSize = ( picture.width * 3 + 3 ) & ~3;     // rows padded to 4 bytes
+    const int dataOffset = bmpFileHeaderSize + bmpInfoHeaderSize;
+    std::string out;
+    out += "BM";
+    Put32( out, static_cast<uint32_t>( dataOffset + rowSize * picture.height ) );
+    Put32( out, 0 );
+    Put32( out, dataOffset );
+    Put32( out, bmpInfoHeaderSize );
+    Put32( out, static_cast<uint32_t>( picture.width ) );
+    Put32( out, static_cast<uint32_t>( picture.height ) );
+    Put16( out, 1 );                    // planes
+    Put16( out, 24 );                   // bits per pixel
+    Put32( out, 0 );                    // no compression
+    Put32( out, static_cast<uint32_t>( rowSize * picture.height ) );
+    Put32( out, 2835 );                 // 72 dpi, both ways
+    Put32( out, 2835 );
+    Put32( out, 0 );                    // colours used
+    Put32( out, 0 );                    // important colours
+    for ( int y = picture.height - 1; y >= 0; y-- ) {
+        for ( int x = 0; x < picture.width; x++ ) {
+            PutBgr( out, picture.At( x, y ) );
+        }
+        out.append( static_cast<size_t>( rowSize - picture.width * 3 ), '\0' );
+    }
+    return out;
+}
+
+std::string EncodeTGA( const Picture &picture ) {
+    std::string out;
+    Put8( out, 0 );                     // no image id
+    Put8( out, 0 );                     // no colour map
+    Put8( out, tgaTrueColour );
+    out.append( 5, '\0' );              // colour map specification
+    Put16( out, 0 );                    // x origin
+    Put16( out, 0 );                    // y origin
+    Put16( out, picture.width );
+    Put16( out, picture.height );
+    Put8( out, 24 );
+    Put8( out, tgaTopLeftOrigin );
+    for ( const Rgb &colour : picture.pixels ) {
+        PutBgr( out, colour );
+    }
+    return out;
+}

@@ -1,0 +1,137 @@
+// render_module: plays a module through libmikmod's software mixer with the demo's settings
+// and writes the sound to a WAV file, with the peak and RMS level of every song position.
+//
+//   render_module MODULE OUT.wav
+//
+// Prints one line a position, "position P peak -X.X dBFS rms -Y.Y dBFS seconds S", then a
+// line "total peak ... rms ... seconds ... clipped N", N counting samples at full scale.
+#include <mikmod.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+const int mixRate = 44100;
+const int maxVoices = 16;
+const int playerVolume = 60;                // as the demo sets it
+const int framesPerChunk = 256;
+
+struct Level {
+    double peak = 0.0;                      // largest magnitude, of full scale
+    double sumSquares = 0.0;
+    long   samples = 0;
+    long   clipped = 0;
+
+    void Add( int16_t sample ) {
+        const double value = sample / 32768.0;
+        peak = std::max( peak, std::fabs( value ) );
+        sumSquares += value * value;
+        samples++;
+        clipped += ( sample == 32767 || sample == -32768 ) ? 1 : 0;
+    }
+    double PeakDb() const { return 20.0 * std::log10( std::max( peak, 1e-10 ) ); }
+    double RmsDb() const { return 10.0 * std::log10( std::max( sumSquares / std::max( samples, 1L ), 1e-20 ) ); }
+    double Seconds() const { return samples / 2.0 / mixRate; }
+};
+
+void Put16( FILE *file, int value ) {
+    std::fputc( value & 0xFF, file );
+    std::fputc( ( value >> 8 ) & 0xFF, file );
+}
+void Put32( FILE *file, uint32_t value ) {
+    Put16( file, static_cast<int>( value & 0xFFFF ) );
+    Put16( file, static_cast<int>( value >> 16 ) );
+}
+
+void WriteWavHeader( FILE *file, uint32_t dataBytes ) {
+    std::fputs( "RIFF", file );
+    Put32( file, 36 + dataBytes );
+    std::fputs( "WAVEfmt ", file );
+    Put32( file, 16 );
+    Put16( file, 1 );                       // PCM
+    Put16( file, 2 );
+    Put32( file, mixRate );
+    Put32( file, mixRate * 4 );
+    Put16( file, 4 );
+    Put16( file, 16 );
+    std::fputs( "data", file );
+    Put32( file, dataBytes );
+}
+
+}  // namespace
+
+int main( int argc, char **argv ) {
+    if ( argc != 3 ) {
+        std::fprintf( stderr, "usage: render_module MODULE OUT.wav\n" );
+        return 2;
+    }
+    // The mixer as the demo sets it up: 16-bit stereo at 44100 Hz, no interpolation; the
+    // no-sound driver needs to be told to mix in software, as the sound card drivers do.
+    MikMod_RegisterDriver( &drv_nos );
+    MikMod_RegisterAllLoaders();
+    md_mode = DMODE_STEREO | DMODE_16BITS | DMODE_SOFT_MUSIC | DMODE_SOFT_SNDFX;
+    md_mixfreq = mixRate;
+    md_device = 0;
+    md_volume = 96;
+    md_musicvolume = 128;
+    md_sndfxvolume = 128;
+    md_pansep = 128;
+    md_reverb = 0;
+    if ( MikMod_Init( "" ) != 0 ) {
+        std::fprintf( stderr, "render_module: %s\n", MikMod_strerror( MikMod_errno ) );
+        return 1;
+    }
+    MikMod_SetNumVoices( -1, 4 );
+    MODULE *module = Player_Load( argv[1], maxVoices, 0 );
+    if ( module == nullptr ) {
+        std::fprintf( stderr, "render_module: %s: %s\n", argv[1], MikMod_strerror( MikMod_errno ) );
+        MikMod_Exit();
+        return 1;
+    }
+    module->wrap = 0;
+    module->loop = 0;
+    FILE *file = std::fopen( argv[2], "wb" );
+    if ( file == nullptr ) {
+        std::fprintf( stderr, "render_module: cannot write %s\n", argv[2] );
+        Player_Free( module );
+        MikMod_Exit();
+        return 1;
+    }
+    WriteWavHeader( file, 0 );
+    Player_Start( module );
+    Player_SetVolume( playerVolume );
+
+    std::map<int, Level> levels;
+    Level total;
+    std::vector<int16_t> chunk( framesPerChunk * 2 );
+    uint32_t dataBytes = 0;
+    // Stops when the player ends, or after an hour should the module loop.
+    while ( Player_Active() && dataBytes < 3600u * mixRate * 4 ) {
+        const int position = module->sngpos;
+        VC_WriteBytes( reinterpret_cast<SBYTE *>( chunk.data() ), static_cast<ULONG>( chunk.size() * 2 ) );
+        for ( int16_t sample : chunk ) {
+            levels[position].Add( sample );
+            total.Add( sample );
+        }
+        std::fwrite( chunk.data(), 2, chunk.size(), file );
+        dataBytes += static_cast<uint32_t>( chunk.size() * 2 );
+    }
+    std::fseek( file, 0, SEEK_SET );
+    WriteWavHeader( file, dataBytes );
+    std::fclose( file );
+    Player_Stop();
+    Player_Free( module );
+    MikMod_Exit();
+
+    for ( const auto &entry : levels ) {
+        std::printf( "position %d peak %.1f dBFS rms %.1f dBFS seconds %.2f\n", entry.first, entry.second.PeakDb(),
+                     entry.second.RmsDb(), entry.second.Seconds() );
+    }
+    std::printf( "total peak %.1f dBFS rms %.1f dBFS seconds %.2f clipped %ld\n", total.PeakDb(), total.RmsDb(),
+                 total.Seconds(), total.clipped );
+    return 0;
+}

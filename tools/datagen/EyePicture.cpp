@@ -1,0 +1,140 @@
+#include "Pictures.h"
+
+#include <cmath>
+
+#include "Noise.h"
+#include "Shapes.h"
+
+namespace {
+
+const int size = 256;
+const double eyeX = 128.0;
+const double eyeY = 140.0;
+const double halfWidth = 106.0;
+const double upperHeight = 60.0;            // from the eye's centre line to the upper lid
+const double lowerHeight = 42.0;            // to the lower lid
+const double irisRadius = 50.0;
+const double pupilRadius = 19.0;
+
+const Colour skinLight = Rgb( 240, 190, 160 );
+const Colour skinDark = Rgb( 178, 112, 96 );
+const Colour crease = Rgb( 160, 96, 84 );
+const Colour lidLine = Rgb( 52, 24, 28 );
+const Colour lowerLid = Rgb( 196, 116, 106 );
+const Colour sclera = Rgb( 252, 248, 242 );
+const Colour scleraShade = Rgb( 206, 184, 190 );
+const Colour irisInner = Rgb( 236, 176, 60 );     // amber around the pupil
+const Colour irisMiddle = Rgb( 40, 160, 140 );    // sea green
+const Colour irisOuter = Rgb( 18, 72, 104 );      // deep blue at the rim
+const Colour limbus = Rgb( 12, 24, 36 );
+const Colour pupil = Rgb( 6, 6, 10 );
+const Colour shine = Rgb( 255, 255, 255 );
+const Colour brow = Rgb( 70, 40, 30 );
+
+// The radius and centre height of the circle through both corners and the lid's apex.
+struct LidCircle {
+    double radius;
+    double centreY;
+};
+LidCircle Lid( double height, bool upper ) {
+    const double radius = ( halfWidth * halfWidth + height * height ) / ( 2.0 * height );
+    return LidCircle{ radius, upper ? eyeY - height + radius : eyeY + height - radius };
+}
+
+// Negative inside the almond between the two lids.
+double Almond( double x, double y ) {
+    const LidCircle upper = Lid( upperHeight, true );
+    const LidCircle lower = Lid( lowerHeight, false );
+    return shapes::Intersect( shapes::Circle( x, y, eyeX, upper.centreY, upper.radius ),
+                              shapes::Circle( x, y, eyeX, lower.centreY, lower.radius ) );
+}
+
+// Distance to the upper lid's arc, between the corners.
+double UpperLid( double x, double y, double raise ) {
+    const LidCircle upper = Lid( upperHeight, true );
+    return shapes::Arc( x, y, eyeX, upper.centreY - raise, upper.radius, -M_PI / 2 - 0.72, -M_PI / 2 + 0.72 );
+}
+
+double LowerLid( double x, double y ) {
+    const LidCircle lower = Lid( lowerHeight, false );
+    return shapes::Arc( x, y, eyeX, lower.centreY, lower.radius, M_PI / 2 - 0.62, M_PI / 2 + 0.62 );
+}
+
+Colour SkinAt( double x, double y ) {
+    const double fall = std::clamp( shapes::Length( x - 120.0, y - 110.0 ) / 190.0, 0.0, 1.0 );
+    return Mix( skinLight, skinDark, fall * fall );
+}
+
+Colour ScleraAt( double x, double y ) {
+    // Shadowed under the upper lid and towards the corners.
+    const double underLid = std::clamp( 1.0 - UpperLid( x, y, 0.0 ) / 26.0, 0.0, 1.0 );
+    const double corner = std::pow( std::fabs( x - eyeX ) / halfWidth, 3.0 );
+    return Mix( sclera, scleraShade, std::clamp( underLid * 0.8 + corner * 0.7, 0.0, 1.0 ) );
+}
+
+Colour IrisAt( const Noise &fibres, double x, double y ) {
+    const double r = shapes::Length( x - eyeX, y - eyeY ) / irisRadius;
+    const double angle = std::atan2( y - eyeY, x - eyeX );
+    Colour colour = r < 0.55 ? Mix( irisInner, irisMiddle, std::clamp( ( r - 0.38 ) / 0.17, 0.0, 1.0 ) )
+                             : Mix( irisMiddle, irisOuter, std::clamp( ( r - 0.55 ) / 0.4, 0.0, 1.0 ) );
+    // Radial fibres: noise stretched along the radius.
+    const double streak = fibres.Fractal( ( angle + M_PI ) * 12.0, r * 2.0, 4 );
+    colour = Scale( colour, 0.85 + streak * 0.9 );
+    colour = Mix( colour, limbus, std::clamp( ( r - 0.88 ) / 0.12, 0.0, 1.0 ) );
+    // The upper lid casts a shadow on the iris as on the white.
+    const double underLid = std::clamp( 1.0 - UpperLid( x, y, 0.0 ) / 30.0, 0.0, 1.0 );
+    return Scale( colour, 1.0 - underLid * 0.45 );
+}
+
+}  // namespace
+
+Picture MakeEyePicture() {
+    const Noise fibres( 211, 64 );
+    const Noise pores( 223, 64 );
+    Picture picture( size, size );
+    const Box all = Whole( picture );
+    picture.Shade( [&]( double x, double y ) {
+        return Scale( SkinAt( x, y ), 0.97 + pores.Fractal( x / 6.0, y / 6.0, 3 ) * 0.08 );
+    } );
+    // The brow, and the crease of the upper lid above the eye.
+    picture.Fill( all, [&]( double x, double y ) {
+        const double arch = shapes::Arc( x, y, 122.0, 150.0, 128.0, -M_PI / 2 - 0.62, -M_PI / 2 + 0.7 );
+        const double taper = 9.0 - std::fabs( x - 112.0 ) / 22.0;
+        return arch < taper;
+    }, brow );
+    picture.Fill( all, [&]( double x, double y ) { return UpperLid( x, y, 20.0 ) < 2.2 && std::fabs( x - eyeX ) < 88.0; }, crease );
+    // The eye itself: white, iris, pupil, all inside the lids.
+    picture.Fill( all, [&]( double x, double y ) { return Almond( x, y ) < 0.0; }, ScleraAt );
+    picture.Fill( all, [&]( double x, double y ) {
+        return Almond( x, y ) < 0.0 && shapes::Circle( x, y, eyeX, eyeY, irisRadius ) < 0.0;
+    }, [&]( double x, double y ) { return IrisAt( fibres, x, y ); } );
+    picture.Fill( all, [&]( double x, double y ) {
+        return Almond( x, y ) < 0.0 && shapes::Circle( x, y, eyeX, eyeY, pupilRadius ) < 0.0;
+    }, pupil );
+    picture.Fill( all, [&]( double x, double y ) { return shapes::Ellipse( x, y, 108.0, 122.0, 10.0, 8.0 ) < 0.0; }, shine );
+    picture.Fill( all, [&]( double x, double y ) { return shapes::Circle( x, y, 147.0, 153.0, 3.5 ) < 0.0; }, shine );
+    // Lid lines and lashes.
+    picture.Fill( all, [&]( double x, double y ) { return LowerLid( x, y ) < 1.6; }, lowerLid );
+    picture.Fill( all, [&]( double x, double y ) {
+        const double thickness = 4.5 - std::pow( std::fabs( x - eyeX ) / halfWidth, 2.0 ) * 3.0;
+        return UpperLid( x, y, 0.0 ) < thickness;
+    }, lidLine );
+    const LidCircle upper = Lid( upperHeight, true );
+    for ( int lash = 0; lash < 17; lash++ ) {
+        const double along = -0.62 + lash * ( 1.24 / 16.0 );           // radians from the top of the lid
+        const double angle = -M_PI / 2 + along;
+        const double rootX = eyeX + std::cos( angle ) * upper.radius;
+        const double rootY = upper.centreY + std::sin( angle ) * upper.radius;
+        const double length = 20.0 + 8.0 * std::cos( along * 2.0 );
+        const double sweep = angle + along * 0.9;                      // leaning out towards the corners
+        const double tipX = rootX + std::cos( sweep ) * length;
+        const double tipY = rootY + std::sin( sweep ) * length;
+        picture.Fill( all, [&]( double x, double y ) {
+            const double dx = tipX - rootX;
+            const double dy = tipY - rootY;
+            const double t = std::clamp( ( ( x - rootX ) * dx + ( y - rootY ) * dy ) / ( dx * dx + dy * dy ), 0.0, 1.0 );
+            return shapes::Segment( x, y, rootX, rootY, tipX, tipY ) < 2.0 * ( 1.0 - t ) + 0.4;
+        }, lidLine );
+    }
+    return picture;
+}

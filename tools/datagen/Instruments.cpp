@@ -1,0 +1,293 @@
+#include "Instruments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "Random.h"
+
+namespace {
+
+const double pi = 3.14159265358979323846;
+const double xmBaseRate = 8363.0;               // Hz of a sample played at C-4 with no relative note
+// Drums are rendered at the rate that C-4 plays with relative note 29, close to the mix rate.
+const int drumRelativeNote = 29;
+const double drumRate = xmBaseRate * 8.0 * std::pow( 2.0, 5.0 / 12.0 );   // 44654 Hz
+const double peakLevel = 0.97;                  // of full scale, for every sample
+
+// A tonal loop of cycleFrames per period plays C-4 when its relative note is this.
+int RelativeNoteForCycle( int cycleFrames ) {
+    return 24 + static_cast<int>( std::lround( 12.0 * std::log2( cycleFrames / 128.0 ) ) );
+}
+
+std::vector<int16_t> Normalise( const std::vector<double> &wave ) {
+    double peak = 1e-9;
+    for ( double value : wave ) {
+        peak = std::max( peak, std::fabs( value ) );
+    }
+    std::vector<int16_t> out( wave.size() );
+    for ( size_t i = 0; i < wave.size(); i++ ) {
+        out[i] = static_cast<int16_t>( std::lround( wave[i] / peak * peakLevel * 32767.0 ) );
+    }
+    return out;
+}
+
+// A drum hit of the given length, each frame computed from its time in seconds.
+std::vector<int16_t> Hit( double seconds, const std::function<double( double )> &voice ) {
+    std::vector<double> wave( static_cast<size_t>( seconds * drumRate ) );
+    for ( size_t i = 0; i < wave.size(); i++ ) {
+        wave[i] = voice( i / drumRate );
+    }
+    // A short fade at the very end so the hit never stops on a step.
+    const size_t fade = std::min<size_t>( 256, wave.size() );
+    for ( size_t i = 0; i < fade; i++ ) {
+        wave[wave.size() - 1 - i] *= static_cast<double>( i ) / fade;
+    }
+    return Normalise( wave );
+}
+
+// White noise through a one-pole high-pass filter: the hiss of hats and cymbals.
+class HighPassNoise {
+public:
+    HighPassNoise( uint32_t seed, double cutoffHz ) : random( seed ), keep( std::exp( -2.0 * pi * cutoffHz / drumRate ) ) {}
+    double Next() {
+        const double white = random.Signed();
+        low = low * keep + white * ( 1.0 - keep );
+        return white - low;
+    }
+    Random random;
+    double keep;
+    double low = 0.0;
+};
+
+// One loop of cycles periods holding every partial given (multiples of the loop's frequency).
+struct Partial {
+    int     cycles;         // periods of this partial in the loop
+    double  amplitude;
+    double  phase;          // radians
+};
+std::vector<int16_t> Additive( int frames, const std::vector<Partial> &partials ) {
+    std::vector<double> wave( static_cast<size_t>( frames ), 0.0 );
+    for ( const Partial &partial : partials ) {
+        const double step = 2.0 * pi * partial.cycles / frames;
+        for ( int i = 0; i < frames; i++ ) {
+            wave[i] += partial.amplitude * std::sin( step * i + partial.phase );
+        }
+    }
+    return Normalise( wave );
+}
+
+// Band-limited sawtooth partials for an oscillator that runs `cycles` periods per loop.
+void AddSaw( std::vector<Partial> &partials, int cycles, int harmonics, double brightness, double level, Random &random ) {
+    for ( int h = 1; h <= harmonics; h++ ) {
+        const double rolloff = std::exp( -( h - 1 ) / brightness );
+        partials.push_back( { cycles * h, level * rolloff / h, random.Unit() * 2.0 * pi } );
+    }
+}
+
+XmInstrument Instrument( const char *name, std::vector<int16_t> data ) {
+    XmInstrument instrument;
+    instrument.name = name;
+    instrument.sample.name = name;
+    instrument.sample.data = std::move( data );
+    return instrument;
+}
+
+XmInstrument Drum( const char *name, std::vector<int16_t> data, bool eightBit ) {
+    XmInstrument instrument = Instrument( name, std::move( data ) );
+    instrument.sample.relativeNote = drumRelativeNote;
+    instrument.sample.sixteenBit = !eightBit;
+    return instrument;
+}
+
+// A looped tonal sample tuned so that every note plays its own pitch.
+XmInstrument Tonal( const char *name, std::vector<int16_t> data, int cycleFrames ) {
+    XmInstrument instrument = Instrument( name, std::move( data ) );
+    instrument.sample.relativeNote = RelativeNoteForCycle( cycleFrames );
+    instrument.sample.loopStart = 0;
+    instrument.sample.loopLength = static_cast<int>( instrument.sample.data.size() );
+    return instrument;
+}
+
+// Kick: a sine falling from 170 Hz to 48 Hz, a click at the start, gently saturated.
+XmInstrument MakeKick() {
+    Random random( 11 );
+    double phase = 0.0;
+    return Drum( "kick", Hit( 0.42, [&]( double t ) {
+        const double frequency = 48.0 + 122.0 * std::exp( -t / 0.032 );
+        phase += 2.0 * pi * frequency / drumRate;
+        const double body = std::sin( phase ) * std::exp( -t / 0.2 ) * std::min( 1.0, t / 0.001 );
+        const double click = random.Signed() * 0.35 * std::exp( -t / 0.002 );
+        return std::tanh( 1.8 * ( body + click ) );
+    } ), false );
+}
+
+// Snare: two falling tones for the shell and a band of noise for the wires.
+XmInstrument MakeSnare() {
+    HighPassNoise noise( 23, 1200.0 );
+    double phaseA = 0.0;
+    double phaseB = 0.0;
+    return Drum( "snare", Hit( 0.32, [&]( double t ) {
+        const double drop = 1.0 + 0.4 * std::exp( -t / 0.012 );
+        phaseA += 2.0 * pi * 185.0 * drop / drumRate;
+        phaseB += 2.0 * pi * 330.0 * drop / drumRate;
+        const double shell = ( std::sin( phaseA ) * 0.7 + std::sin( phaseB ) * 0.35 ) * std::exp( -t / 0.055 );
+        const double wires = noise.Next() * 0.9 * std::exp( -t / 0.11 );
+        return std::tanh( 1.4 * ( shell + wires ) );
+    } ), false );
+}
+
+// Hats: bright noise with a metallic ring of square partials; closed is short, open long.
+XmInstrument MakeHat( const char *name, uint32_t seed, double decay, double seconds ) {
+    HighPassNoise noise( seed, 7000.0 );
+    const double ring[] = { 3540.0, 5211.0, 6327.0, 8402.0 };
+    return Drum( name, Hit( seconds, [&]( double t ) {
+        double metal = 0.0;
+        for ( double frequency : ring ) {
+            metal += std::sin( 2.0 * pi * frequency * t ) > 0.0 ? 0.08 : -0.08;
+        }
+        return ( noise.Next() + metal ) * std::exp( -t / decay ) * std::min( 1.0, t / 0.0005 );
+    } ), true );
+}
+
+// Crash: a long wash of noise over an inharmonic shimmer.
+XmInstrument MakeCrash() {
+    HighPassNoise noise( 37, 4000.0 );
+    const double shimmer[] = { 2870.0, 4390.0, 5930.0, 7210.0, 9650.0 };
+    return Drum( "crash", Hit( 1.8, [&]( double t ) {
+        double ring = 0.0;
+        for ( double frequency : shimmer ) {
+            ring += std::sin( 2.0 * pi * frequency * t + frequency ) * 0.12;
+        }
+        const double swell = std::min( 1.0, t / 0.004 );
+        return ( noise.Next() * std::exp( -t / 0.5 ) + ring * std::exp( -t / 0.8 ) ) * swell;
+    } ), true );
+}
+
+// Bass: a warm sawtooth with a strong fundamental; a plucked attack from the envelope.
+XmInstrument MakeBass() {
+    const int cycle = 512;
+    Random random( 41 );
+    std::vector<Partial> partials = { { 1, 0.9, 0.0 } };
+    AddSaw( partials, 1, 24, 5.0, 1.0, random );
+    XmInstrument bass = Tonal( "bass", Additive( cycle, partials ), cycle );
+    bass.volumeEnvelope.points = { { 0, 64 }, { 4, 50 }, { 24, 38 }, { 60, 34 } };
+    bass.volumeEnvelope.sustain = 3;
+    bass.fadeout = 2400;
+    return bass;
+}
+
+// Pad: three sawtooths a few cents apart in one long loop, slow to rise and to fade.
+XmInstrument MakePad() {
+    const int cycle = 128;
+    const int periods = 128;                    // loop periods; one of them is 13.5 cents
+    Random random( 53 );
+    std::vector<Partial> partials;
+    AddSaw( partials, periods - 1, 14, 3.0, 1.0, random );
+    AddSaw( partials, periods, 14, 3.0, 1.0, random );
+    AddSaw( partials, periods + 1, 14, 3.0, 1.0, random );
+    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials ), cycle );
+    pad.volumeEnvelope.points = { { 0, 0 }, { 18, 64 }, { 40, 52 } };
+    pad.volumeEnvelope.sustain = 2;
+    pad.fadeout = 700;
+    pad.vibratoSweep = 40;
+    pad.vibratoDepth = 2;
+    pad.vibratoRate = 6;
+    return pad;
+}
+
+// Pluck: a hollow pulse wave that dies away within a beat, for arpeggios.
+XmInstrument MakePluck() {
+    const int cycle = 64;
+    const double duty = 0.3;
+    std::vector<Partial> partials;
+    for ( int h = 1; h <= 14; h++ ) {
+        const double amplitude = std::sin( pi * h * duty ) / h * std::exp( -( h - 1 ) / 6.0 );
+        partials.push_back( { h, amplitude, pi / 2.0 } );
+    }
+    XmInstrument pluck = Tonal( "pluck", Additive( cycle, partials ), cycle );
+    pluck.volumeEnvelope.points = { { 0, 64 }, { 3, 44 }, { 12, 18 }, { 30, 0 } };
+    return pluck;
+}
+
+// Lead: two sawtooths and a square, slightly detuned, with a delayed vibrato.
+XmInstrument MakeLead() {
+    const int cycle = 64;
+    const int periods = 128;
+    Random random( 67 );
+    std::vector<Partial> partials;
+    AddSaw( partials, periods, 18, 6.0, 1.0, random );
+    AddSaw( partials, periods + 1, 18, 6.0, 0.7, random );
+    for ( int h = 1; h <= 17; h += 2 ) {
+        partials.push_back( { periods * h, 0.5 / h, 0.0 } );
+    }
+    XmInstrument lead = Tonal( "lead", Additive( cycle * periods, partials ), cycle );
+    lead.volumeEnvelope.points = { { 0, 0 }, { 2, 64 }, { 14, 50 } };
+    lead.volumeEnvelope.sustain = 2;
+    lead.fadeout = 1800;
+    lead.vibratoSweep = 24;
+    lead.vibratoDepth = 6;
+    lead.vibratoRate = 12;
+    return lead;
+}
+
+// Bell: a struck tone of a fundamental, its octave and a high inharmonic partial, no loop.
+XmInstrument MakeBell() {
+    const int cycle = 64;
+    const double rate = xmBaseRate * std::pow( 2.0, RelativeNoteForCycle( cycle ) / 12.0 );
+    const double fundamental = rate / cycle;
+    const double seconds = 1.6;
+    std::vector<double> wave( static_cast<size_t>( seconds * rate ) );
+    for ( size_t i = 0; i < wave.size(); i++ ) {
+        const double t = i / rate;
+        const double f = 2.0 * pi * fundamental * t;
+        wave[i] = ( std::sin( f ) * std::exp( -t / 0.7 ) + 0.45 * std::sin( 2.0 * f ) * std::exp( -t / 0.35 ) +
+                    0.25 * std::sin( 4.07 * f ) * std::exp( -t / 0.12 ) + 0.12 * std::sin( 6.8 * f ) * std::exp( -t / 0.05 ) ) *
+                  std::min( 1.0, t / 0.0015 );
+    }
+    const size_t fade = 512;
+    for ( size_t i = 0; i < fade; i++ ) {
+        wave[wave.size() - 1 - i] *= static_cast<double>( i ) / fade;
+    }
+    XmInstrument bell = Instrument( "bell", Normalise( wave ) );
+    bell.sample.relativeNote = RelativeNoteForCycle( cycle );
+    return bell;
+}
+
+// Riser: a loop of soft noise; the patterns slide its pitch up and raise its volume.
+XmInstrument MakeRiser() {
+    Random random( 79 );
+    std::vector<double> wave( 16384 );
+    double low = 0.0;
+    for ( double &value : wave ) {
+        low = low * 0.6 + random.Signed() * 0.4;
+        value = low;
+    }
+    XmInstrument riser = Instrument( "riser", Normalise( wave ) );
+    riser.sample.sixteenBit = false;
+    riser.sample.loopLength = static_cast<int>( riser.sample.data.size() );
+    riser.sample.relativeNote = 12;
+    riser.volumeEnvelope.points = { { 0, 64 }, { 10, 64 } };
+    riser.volumeEnvelope.sustain = 1;
+    riser.fadeout = 3000;
+    return riser;
+}
+
+}  // namespace
+
+std::vector<XmInstrument> MakeInstruments() {
+    std::vector<XmInstrument> instruments = {
+        MakeKick(),
+        MakeSnare(),
+        MakeHat( "closed hat", 29, 0.022, 0.09 ),
+        MakeHat( "open hat", 31, 0.14, 0.45 ),
+        MakeCrash(),
+        MakeBass(),
+        MakePad(),
+        MakePluck(),
+        MakeLead(),
+        MakeBell(),
+        MakeRiser(),
+    };
+    return instruments;
+}

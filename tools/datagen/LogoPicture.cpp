@@ -1,0 +1,145 @@
+#include "Pictures.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Shapes.h"
+
+namespace {
+
+const char groupName[] = "VORLANT";
+const int logoHeight = 96;
+const double letterHeight = 78.0;           // pixels from the top of a stroke to its foot
+const double letterTop = 6.0;
+const double stroke = 11.0;                 // half the width of a stroke
+const double letterGap = 26.0;
+const double margin = 10.0;
+const double shadowOffset = 4.0;
+
+const Colour skyTop = Rgb( 250, 252, 255 );     // the chrome: a bright sky above the horizon,
+const Colour skyLow = Rgb( 40, 90, 210 );       // deep blue just above it,
+const Colour groundHigh = Rgb( 120, 40, 110 );  // a dark violet ground under it
+const Colour groundLow = Rgb( 255, 190, 90 );   // glowing orange at the foot
+const Colour edge = Rgb( 20, 10, 50 );
+const Colour shadow = Rgb( 50, 20, 80 );
+
+// A letter as centre lines; the strokes are these inflated by the stroke's half width.
+struct Letter {
+    char        name;
+    double      width;                      // in letter heights
+    // Distance to the centre lines at (x, y), the letter's box being w by h from (0, 0).
+    double      ( *skeleton )( double x, double y, double w, double h );
+};
+
+double SkeletonV( double x, double y, double w, double h ) {
+    return std::min( shapes::Segment( x, y, stroke, stroke, w / 2, h - stroke ),
+                     shapes::Segment( x, y, w / 2, h - stroke, w - stroke, stroke ) );
+}
+
+double SkeletonO( double x, double y, double w, double h ) {
+    const double radius = h / 2 - stroke;
+    return std::fabs( shapes::Segment( x, y, h / 2, h / 2, w - h / 2, h / 2 ) - radius );
+}
+
+double SkeletonR( double x, double y, double w, double h ) {
+    const double top = stroke;
+    const double middle = h * 0.56;
+    const double bowl = ( middle - top ) / 2;
+    const double bowlX = w - stroke - bowl;
+    double d = shapes::Segment( x, y, stroke, top, stroke, h - stroke );
+    d = std::min( d, shapes::Segment( x, y, stroke, top, bowlX, top ) );
+    d = std::min( d, shapes::Segment( x, y, stroke, middle, bowlX, middle ) );
+    d = std::min( d, shapes::Arc( x, y, bowlX, top + bowl, bowl, -M_PI / 2, M_PI / 2 ) );
+    return std::min( d, shapes::Segment( x, y, w * 0.5, middle, w - stroke, h - stroke ) );
+}
+
+double SkeletonL( double x, double y, double w, double h ) {
+    return std::min( shapes::Segment( x, y, stroke, stroke, stroke, h - stroke ),
+                     shapes::Segment( x, y, stroke, h - stroke, w - stroke, h - stroke ) );
+}
+
+double SkeletonA( double x, double y, double w, double h ) {
+    double d = shapes::Segment( x, y, stroke, h - stroke, w / 2, stroke );
+    d = std::min( d, shapes::Segment( x, y, w / 2, stroke, w - stroke, h - stroke ) );
+    return std::min( d, shapes::Segment( x, y, w * 0.3, h * 0.64, w * 0.7, h * 0.64 ) );
+}
+
+double SkeletonN( double x, double y, double w, double h ) {
+    double d = shapes::Segment( x, y, stroke, h - stroke, stroke, stroke );
+    d = std::min( d, shapes::Segment( x, y, stroke, stroke, w - stroke, h - stroke ) );
+    return std::min( d, shapes::Segment( x, y, w - stroke, h - stroke, w - stroke, stroke ) );
+}
+
+double SkeletonT( double x, double y, double w, double h ) {
+    return std::min( shapes::Segment( x, y, stroke, stroke, w - stroke, stroke ),
+                     shapes::Segment( x, y, w / 2, stroke, w / 2, h - stroke ) );
+}
+
+const Letter letters[] = {
+    { 'V', 1.70, SkeletonV }, { 'O', 1.80, SkeletonO }, { 'R', 1.55, SkeletonR }, { 'L', 1.30, SkeletonL },
+    { 'A', 1.80, SkeletonA }, { 'N', 1.65, SkeletonN }, { 'T', 1.60, SkeletonT },
+};
+
+const Letter &FindLetter( char name ) {
+    for ( const Letter &letter : letters ) {
+        if ( letter.name == name ) {
+            return letter;
+        }
+    }
+    return letters[0];
+}
+
+struct Placed {
+    const Letter *letter;
+    double left;                            // pixels
+};
+
+// Distance to the nearest stroke edge of the whole name: negative inside a stroke.
+double NameDistance( const std::vector<Placed> &name, double x, double y ) {
+    double d = 1e9;
+    for ( const Placed &placed : name ) {
+        const double w = placed.letter->width * letterHeight;
+        if ( x < placed.left - stroke * 2 || x > placed.left + w + stroke * 2 ) {
+            continue;
+        }
+        d = std::min( d, placed.letter->skeleton( x - placed.left, y - letterTop, w, letterHeight ) - stroke );
+    }
+    return d;
+}
+
+// Chrome: the sky reflected above the horizon, the ground below it; the tube's roundness
+// darkens the flanks and a highlight runs along the upper side.
+Colour ChromeAt( const std::vector<Placed> &name, double x, double y ) {
+    const double t = std::clamp( ( y - letterTop ) / letterHeight, 0.0, 1.0 );
+    const double horizon = 0.52;
+    Colour colour = t < horizon ? Mix( skyTop, skyLow, std::pow( t / horizon, 1.4 ) )
+                                : Mix( groundHigh, groundLow, std::pow( ( t - horizon ) / ( 1.0 - horizon ), 0.8 ) );
+    const double depth = std::clamp( -NameDistance( name, x, y ) / stroke, 0.0, 1.0 );   // 0 at the edge, 1 on the centre line
+    const double gx = NameDistance( name, x + 0.5, y ) - NameDistance( name, x - 0.5, y );
+    const double gy = NameDistance( name, x, y + 0.5 ) - NameDistance( name, x, y - 0.5 );
+    const double facing = -( gx * -0.6 + gy * -0.8 );        // towards a light at the top left
+    colour = Scale( colour, 0.55 + 0.45 * std::sqrt( depth ) + 0.25 * facing * ( 1.0 - depth ) );
+    const double highlight = std::exp( -std::pow( ( depth - 0.55 ) * 5.0, 2.0 ) ) * std::max( 0.0, facing );
+    return Mix( colour, skyTop, std::clamp( highlight * 0.8, 0.0, 1.0 ) );
+}
+
+}  // namespace
+
+Picture MakeLogoPicture() {
+    std::vector<Placed> name;
+    double pen = margin;
+    for ( size_t i = 0; i < std::strlen( groupName ); i++ ) {
+        const Letter &letter = FindLetter( groupName[i] );
+        name.push_back( { &letter, pen } );
+        pen += letter.width * letterHeight + letterGap;
+    }
+    const int width = static_cast<int>( std::ceil( pen - letterGap + margin ) );
+    Picture picture( width, logoHeight );
+    const Box all = Whole( picture );
+    picture.Fill( all, [&]( double x, double y ) { return NameDistance( name, x - shadowOffset, y - shadowOffset ) < 1.0; }, shadow );
+    picture.Fill( all, [&]( double x, double y ) { return NameDistance( name, x, y ) < 2.0; }, edge );
+    picture.Fill( all, [&]( double x, double y ) { return NameDistance( name, x, y ) < 0.0; },
+                  [&]( double x, double y ) { return ChromeAt( name, x, y ); } );
+    return picture;
+}

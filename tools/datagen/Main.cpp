@@ -1,0 +1,112 @@
+// datagen: makes the demo's data archive from its own pictures, font picture and music.
+//
+//   datagen --font FONT.psf.gz --pak data.pak [--members FOLDER]
+//       paints the pictures, composes the module and packs the seven members; with --members
+//       the same members are also written as files under FOLDER (data/...), for a look at them.
+//   datagen --short-module PATH
+//       writes a short test module: 26 positions of 16 rows, about 8 s in all.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>   // mkdir for --members
+#include <vector>
+
+#include "Archive.h"
+#include "ConsoleFont.h"
+#include "Pictures.h"
+#include "Song.h"
+
+namespace {
+
+struct Options {
+    std::string fontPath;
+    std::string pakPath;
+    std::string membersFolder;
+    std::string shortModulePath;
+};
+
+int Usage() {
+    std::fprintf( stderr, "usage: datagen --font FONT.psf.gz --pak data.pak [--members FOLDER]\n"
+                          "       datagen --short-module PATH\n" );
+    return 2;
+}
+
+bool ParseOptions( int argc, char **argv, Options &options ) {
+    for ( int i = 1; i < argc; i++ ) {
+        const bool hasValue = i + 1 < argc;
+        std::string *target = nullptr;
+        if ( std::strcmp( argv[i], "--font" ) == 0 ) target = &options.fontPath;
+        if ( std::strcmp( argv[i], "--pak" ) == 0 ) target = &options.pakPath;
+        if ( std::strcmp( argv[i], "--members" ) == 0 ) target = &options.membersFolder;
+        if ( std::strcmp( argv[i], "--short-module" ) == 0 ) target = &options.shortModulePath;
+        if ( target == nullptr || !hasValue ) {
+            return false;
+        }
+        *target = argv[++i];
+    }
+    return !options.shortModulePath.empty() || ( !options.fontPath.empty() && !options.pakPath.empty() );
+}
+
+bool WriteFile( const std::string &path, const std::string &content ) {
+    std::ofstream out( path, std::ios::binary );
+    out.write( content.data(), static_cast<std::streamsize>( content.size() ) );
+    out.close();
+    if ( !out ) {
+        std::fprintf( stderr, "datagen: cannot write %s\n", path.c_str() );
+        return false;
+    }
+    return true;
+}
+
+bool WriteMembers( const std::string &folder, const std::vector<ArchiveMember> &members ) {
+    mkdir( folder.c_str(), 0755 );
+    mkdir( ( folder + "/data" ).c_str(), 0755 );
+    for ( const ArchiveMember &member : members ) {
+        if ( !WriteFile( folder + "/" + member.name, member.content ) ) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The seven members in the order the demo loads them, the module first.
+std::vector<ArchiveMember> MakeMembers( const ConsoleFont &font ) {
+    return {
+        { "data/zik.xm", EncodeXm( MakeSong() ) },
+        { "data/font.bmp", EncodeBmp( MakeFontPicture( font ) ) },
+        { "data/vorlant.bmp", EncodeBmp( MakeLogoPicture() ) },
+        { "data/small.bmp", EncodeBmp( MakeEmblemPicture() ) },
+        { "data/marble.bmp", EncodeBmp( MakeMarblePicture() ) },
+        { "data/tuto.bmp", EncodeBmp( MakeEyePicture() ) },
+        { "data/yoq.bmp", EncodeBmp( MakePortraitPicture() ) },
+    };
+}
+
+}  // namespace
+
+int main( int argc, char **argv ) {
+    Options options;
+    if ( !ParseOptions( argc, argv, options ) ) {
+        return Usage();
+    }
+    if ( !options.shortModulePath.empty() ) {
+        return WriteFile( options.shortModulePath, EncodeXm( MakeShortSong() ) ) ? 0 : 1;
+    }
+    ConsoleFont font;
+    std::string error;
+    if ( !ReadConsoleFont( options.fontPath, font, error ) ) {
+        std::fprintf( stderr, "datagen: %s: %s\n", options.fontPath.c_str(), error.c_str() );
+        return 1;
+    }
+    if ( font.width != 8 || font.height != 14 ) {
+        std::fprintf( stderr, "datagen: %s: glyphs are %dx%d, the font picture needs 8x14\n", options.fontPath.c_str(),
+                      font.width, font.height );
+        return 1;
+    }
+    const std::vector<ArchiveMember> members = MakeMembers( font );
+    if ( !options.membersFolder.empty() && !WriteMembers( options.membersFolder, members ) ) {
+        return 1;
+    }
+    return WriteArchive( options.pakPath, members ) ? 0 : 1;
+}

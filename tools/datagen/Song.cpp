@@ -1,0 +1,578 @@
+#include "Song.h"
+
+#include <cassert>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Instruments.h"
+
+namespace {
+
+const int speed = 6;                    // ticks per row
+const int bpm = 125;                    // 20 ms a tick, 120 ms a row, 7.68 s a pattern
+const int rowsPerPattern = 64;
+const int rowsPerChord = 16;            // four chords to a pattern, one bar each
+const int rowsPerBeat = 4;              // the beat rows: (row & 3) == 0
+const int codaRows = 32;
+const int keyOff = 97;
+
+enum Channel {
+    channelKick,
+    channelSnare,
+    channelHats,
+    channelBass,
+    channelPadLow,
+    channelPadMid,
+    channelPadHigh,
+    channelArp,
+    channelLead,
+    channelEcho,
+    channelBell,
+    channelEffects,
+    channelCount
+};
+
+// Panning of the voices, 0 left .. 255 right, set with effect 8xx on their notes.
+const int panCentre = 0x80;
+const int panPadLow = 0x58;
+const int panPadHigh = 0xA8;
+const int panArp = 0x50;
+const int panLead = 0x70;
+const int panEcho = 0xC8;
+const int panHats = 0xA0;
+const int panBell = 0x98;
+
+const int effectPortamentoUp = 0x1;
+const int effectPanning = 0x8;
+
+// "A4", "C#5", "Bb3" as an XM note number (C-0 is 1).
+int Note( const std::string &name ) {
+    static const int semitones[] = { 9, 11, 0, 2, 4, 5, 7 };   // A B C D E F G
+    assert( name.size() >= 2 && name[0] >= 'A' && name[0] <= 'G' );
+    int semitone = semitones[name[0] - 'A'];
+    size_t at = 1;
+    if ( name[at] == '#' ) {
+        semitone++;
+        at++;
+    } else if ( name[at] == 'b' ) {
+        semitone--;
+        at++;
+    }
+    return ( name[at] - '0' ) * 12 + semitone + 1;
+}
+
+int Volume( int volume ) {
+    assert( volume >= 0 && volume <= 64 );
+    return 0x10 + volume;
+}
+
+struct Chord {
+    const char *name;
+    const char *voicing[3];     // the pad's three notes, close together around middle C
+    const char *root;           // the bass's note
+};
+const Chord chordTable[] = {
+    { "Am", { "A3", "C4", "E4" }, "A1" },
+    { "F", { "A3", "C4", "F4" }, "F1" },
+    { "C", { "G3", "C4", "E4" }, "C2" },
+    { "G", { "G3", "B3", "D4" }, "G1" },
+    { "Dm", { "A3", "D4", "F4" }, "D2" },
+    { "E", { "G#3", "B3", "E4" }, "E1" },
+    { "Em", { "G3", "B3", "E4" }, "E1" },
+};
+
+const Chord &FindChord( const std::string &name ) {
+    for ( const Chord &chord : chordTable ) {
+        if ( name == chord.name ) {
+            return chord;
+        }
+    }
+    assert( !"unknown chord" );
+    return chordTable[0];
+}
+
+std::vector<std::string> Words( const char *text ) {
+    std::istringstream in( text );
+    std::vector<std::string> words;
+    std::string word;
+    while ( in >> word ) {
+        words.push_back( word );
+    }
+    return words;
+}
+
+// Melodies: one word a row, "." holds, "-" lets go, a note name strikes.
+const char *themeA =
+    "A4 . C5 . E5 . . . D5 . C5 . D5 . E5 . "
+    "F5 . . . E5 . C5 . . . A4 . C5 . . . "
+    "G5 . . . E5 . . . C5 . D5 . E5 . G5 . "
+    "D5 . . . . . B4 . G4 . . . B4 . D5 . ";
+const char *themeB =
+    "E5 . . . A5 . . . G5 . E5 . D5 . C5 . "
+    "C5 . . . A4 . C5 . F5 . E5 . C5 . A4 . "
+    "G4 . . . C5 . E5 . G5 . . . A5 . G5 . "
+    "B4 . . . D5 . . . - . . . . . . . ";
+const char *birthdayA =
+    "E5 . . . G5 . . . C6 . . . B5 . . . "
+    "A5 . . . . . . . E5 . . . G5 . . . "
+    "F5 . . . A5 . . . C6 . . . A5 . . . "
+    "G5 . . . . . . . D5 . . . B4 . . . ";
+const char *birthdayB =
+    "E5 . . . G5 . C6 . . . D6 . C6 . . . "
+    "B5 . . . A5 . . . E5 . . . . . . . "
+    "F5 . A5 . C6 . . . A5 . . . F5 . . . "
+    "G5 . . . B5 . . . D6 . . . . . . . ";
+const char *greetingBells =
+    "E6 . . . . . . . C6 . . . . . . . "
+    "C6 . . . . . . . A5 . . . . . . . "
+    "G5 . . . . . . . C6 . . . . . . . "
+    "B5 . . . . . . . D6 . . . . . . . ";
+const char *creditsA =
+    "A4 . . . C5 . . . F5 . E5 . C5 . . . "
+    "D5 . . . B4 . . . G4 . A4 . B4 . D5 . "
+    "E5 . . . . . G5 . . . E5 . B4 . . . "
+    "C5 . . . B4 . A4 . . . . . - . . . ";
+const char *creditsB =
+    "F5 . . . E5 . . . C5 . A4 . C5 . F5 . "
+    "G5 . . . F5 . D5 . . . B4 . D5 . G5 . "
+    "G5 . . . E5 . . . B4 . . . E5 . G5 . "
+    "A5 . . . . . . . E5 . . . - . . . ";
+const char *titleA =
+    "A5 . . . E5 . A5 . C6 . B5 . A5 . E5 . "
+    "F5 . . . A5 . C6 . . . A5 . F5 . A5 . "
+    "G5 . . . E5 . G5 . C6 . . . B5 . G5 . "
+    "D5 . G5 . B5 . D6 . . . B5 . G5 . D5 . ";
+const char *titleB =
+    "E6 . . . D6 . C6 . B5 . . . A5 . G5 . "
+    "A5 . . . . . F5 . A5 . C6 . . . A5 . "
+    "G5 . E5 . G5 . C6 . E6 . . . D6 . C6 . "
+    "B5 . . . G5 . B5 . D6 . . . E6 . . . ";
+
+enum class Drums { intro, introHats, introFill, drive, soft, groove, buildSparse, buildSnare, buildDense, buildRoll,
+                   credits, title, outroThin, outroSparse, outroFade };
+enum class Bass { none, held, pump, groove };
+enum class Arp { none, soft, full, rising };
+
+// One song position: what plays in its pattern.
+struct Section {
+    const char *chords;         // four chord names, one a bar
+    Drums       drums;
+    Bass        bass;
+    int         padVolume;      // 0: no pad
+    Arp         arp;
+    const char *lead;           // melody of the lead and its echo, or none
+    const char *bells;          // melody of the bell, or none
+    bool        crash;          // a crash on the first row
+    bool        riser;          // a noise sweep rising over the whole pattern
+};
+
+// The song, position by position, following the scenes it accompanies.
+const Section sections[] = {
+    // 0-2 intro: the logo slides in
+    { "Am F C G", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, false, false },
+    { "Am F C G", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, nullptr, false, false },
+    { "Am F C G", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, nullptr, false, false },
+    // 3-6 driving: the face zooms on every beat
+    { "Am F C G", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, true, false },
+    { "Am F C G", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, false, false },
+    { "Am F C G", Drums::drive, Bass::pump, 34, Arp::full, themeA, nullptr, false, false },
+    { "Am F C G", Drums::drive, Bass::pump, 34, Arp::full, themeB, nullptr, false, false },
+    // 7-8 the birthday theme, softer
+    { "C Am F G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, true, false },
+    { "C Am F G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, false, false },
+    // 9-11 greetings
+    { "Am F C G", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, true, false },
+    { "Am F C G", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, false, false },
+    { "Am F C G", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, false, false },
+    // 12-15 build-up, ending on the dominant
+    { "F G Am Am", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, true, false },
+    { "F G Am Am", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, false, false },
+    { "F G E E", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, false, false },
+    { "E E E E", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, false, true },
+    // 16-17 credits
+    { "F G Em Am", Drums::credits, Bass::groove, 36, Arp::soft, creditsA, nullptr, true, false },
+    { "F G Em Am", Drums::credits, Bass::groove, 36, Arp::soft, creditsB, nullptr, false, false },
+    // 18-19 the title, the high point
+    { "Am F C G", Drums::title, Bass::pump, 39, Arp::full, titleA, titleA, true, false },
+    { "Am F C G", Drums::title, Bass::pump, 39, Arp::full, titleB, titleB, true, false },
+    // 20-24 outro, thinning out
+    { "Am F C G", Drums::drive, Bass::pump, 36, Arp::full, themeA, nullptr, true, false },
+    { "Am F C G", Drums::drive, Bass::pump, 36, Arp::full, themeB, nullptr, false, false },
+    { "Am F C G", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, nullptr, false, false },
+    { "Am F C G", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, false, false },
+    { "Am F C G", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, false, false },
+};
+
+void Strike( XmPattern &pattern, int row, int channel, int note, int instrument, int volume, int panning = -1 ) {
+    XmCell &cell = pattern.At( row, channel );
+    cell.note = note;
+    cell.instrument = instrument;
+    cell.volume = Volume( volume );
+    if ( panning >= 0 ) {
+        cell.effect = effectPanning;
+        cell.param = panning;
+    }
+}
+
+void Hit( XmPattern &pattern, int row, int channel, int instrument, int volume, int panning = -1 ) {
+    Strike( pattern, row, channel, Note( "C4" ), instrument, volume, panning );
+}
+
+bool IsBeat( int row ) { return row % rowsPerBeat == 0; }
+int InBar( int row ) { return row % rowsPerChord; }
+
+// The kick on every beat row, so the pictures can pulse with it.
+void PlaceKicks( XmPattern &pattern, int volume ) {
+    for ( int row = 0; row < pattern.rows; row += rowsPerBeat ) {
+        Hit( pattern, row, channelKick, instrumentKick, volume );
+    }
+}
+
+void PlaceBackbeat( XmPattern &pattern, int volume ) {
+    for ( int row = 0; row < pattern.rows; row++ ) {
+        if ( InBar( row ) == 4 || InBar( row ) == 12 ) {
+            Hit( pattern, row, channelSnare, instrumentSnare, volume );
+        }
+    }
+}
+
+// Closed hats on the given rows of each beat, open hats between the beats where asked.
+void PlaceHats( XmPattern &pattern, int closedEvery, int closedVolume, int openVolume ) {
+    for ( int row = 0; row < pattern.rows; row++ ) {
+        if ( openVolume > 0 && row % rowsPerBeat == 2 ) {
+            Hit( pattern, row, channelHats, instrumentOpenHat, openVolume, panHats );
+        } else if ( closedEvery > 0 && row % closedEvery == closedEvery - 1 ) {
+            Hit( pattern, row, channelHats, instrumentClosedHat, closedVolume, panHats );
+        }
+    }
+}
+
+void PlaceDrums( XmPattern &pattern, Drums style ) {
+    switch ( style ) {
+    case Drums::intro:
+        PlaceKicks( pattern, 44 );
+        for ( int row = 2; row < pattern.rows; row += rowsPerBeat ) {
+            Hit( pattern, row, channelHats, instrumentClosedHat, 29, panHats );
+        }
+        break;
+    case Drums::introHats:
+        PlaceKicks( pattern, 50 );
+        PlaceHats( pattern, 2, 21, 29 );
+        break;
+    case Drums::introFill:
+        PlaceKicks( pattern, 54 );
+        PlaceHats( pattern, 2, 23, 31 );
+        for ( int row = 32; row < 56; row++ ) {
+            if ( InBar( row ) == 4 || InBar( row ) == 12 ) {
+                Hit( pattern, row, channelSnare, instrumentSnare, 40 );
+            }
+        }
+        for ( int row = 56; row < 64; row++ ) {
+            Hit( pattern, row, channelSnare, instrumentSnare, 26 + ( row - 56 ) * 4 );
+        }
+        break;
+    case Drums::drive:
+    case Drums::outroThin:
+        PlaceKicks( pattern, 64 );
+        PlaceBackbeat( pattern, 58 );
+        PlaceHats( pattern, 2, 26, style == Drums::drive ? 39 : 0 );
+        break;
+    case Drums::soft:
+        PlaceKicks( pattern, 36 );
+        PlaceHats( pattern, 0, 0, 21 );
+        for ( int row = 0; row < pattern.rows; row++ ) {
+            if ( InBar( row ) == 12 ) {
+                Hit( pattern, row, channelSnare, instrumentSnare, 18 );
+            }
+        }
+        break;
+    case Drums::groove:
+        PlaceKicks( pattern, 60 );
+        PlaceBackbeat( pattern, 52 );
+        for ( int row = 0; row < pattern.rows; row++ ) {
+            if ( InBar( row ) == 10 ) {
+                Hit( pattern, row, channelKick, instrumentKick, 40 );
+            }
+            if ( InBar( row ) == 14 ) {
+                Hit( pattern, row, channelHats, instrumentOpenHat, 36, panHats );
+            } else if ( !IsBeat( row ) ) {
+                Hit( pattern, row, channelHats, instrumentClosedHat, row % 2 == 0 ? 28 : 16, panHats );
+            }
+        }
+        break;
+    case Drums::buildSparse:
+        PlaceKicks( pattern, 56 );
+        PlaceHats( pattern, 2, 23, 0 );
+        break;
+    case Drums::buildSnare:
+        PlaceKicks( pattern, 58 );
+        PlaceBackbeat( pattern, 50 );
+        PlaceHats( pattern, 2, 26, 0 );
+        break;
+    case Drums::buildDense:
+        PlaceKicks( pattern, 60 );
+        PlaceHats( pattern, 2, 26, 0 );
+        for ( int row = 0; row < pattern.rows; row++ ) {
+            if ( ( row < 48 && row % 8 == 4 ) || ( row >= 48 && row % 2 == 0 ) ) {
+                Hit( pattern, row, channelSnare, instrumentSnare, row < 48 ? 44 : 34 + ( row - 48 ) );
+            }
+        }
+        break;
+    case Drums::buildRoll:
+        // The roll doubles its pace every quarter and grows louder to the last row.
+        PlaceKicks( pattern, 60 );
+        for ( int row = 0; row < pattern.rows; row++ ) {
+            const int every = row < 16 ? 4 : row < 32 ? 2 : 1;
+            if ( row % every == 0 ) {
+                Hit( pattern, row, channelSnare, instrumentSnare, 22 + row * 40 / 63 );
+            }
+        }
+        break;
+    case Drums::credits:
+        PlaceKicks( pattern, 58 );
+        PlaceBackbeat( pattern, 48 );
+        for ( int row = 0; row < pattern.rows; row++ ) {
+            if ( row % 8 == 6 ) {
+                Hit( pattern, row, channelHats, instrumentOpenHat, 31, panHats );
+            } else if ( row % 2 == 1 ) {
+                Hit( pattern, row, channelHats, instrumentClosedHat, 21, panHats );
+            }
+        }
+        break;
+    case Drums::title:
+        PlaceKicks( pattern, 64 );
+        PlaceBackbeat( pattern, 60 );
+        PlaceHats( pattern, 2, 29, 42 );
+        for ( int row = 0; row < pattern.rows; row++ ) {
+            if ( InBar( row ) == 14 ) {
+                Hit( pattern, row, channelKick, instrumentKick, 42 );
+            }
+            if ( InBar( row ) == 15 ) {
+                Hit( pattern, row, channelSnare, instrumentSnare, 20 );
+            }
+        }
+        break;
+    case Drums::outroSparse:
+        PlaceKicks( pattern, 52 );
+        PlaceHats( pattern, 2, 18, 0 );
+        break;
+    case Drums::outroFade:
+        for ( int row = 0; row < pattern.rows; row += rowsPerBeat ) {
+            Hit( pattern, row, channelKick, instrumentKick, 50 - row / 3 );
+        }
+        PlaceHats( pattern, 4, 16, 0 );
+        break;
+    }
+}
+
+void PlaceBass( XmPattern &pattern, const Chord *bars[4], Bass style ) {
+    for ( int row = 0; row < pattern.rows; row++ ) {
+        const Chord &chord = *bars[row / rowsPerChord];
+        const int root = Note( chord.root );
+        const int step = InBar( row );
+        switch ( style ) {
+        case Bass::none:
+            break;
+        case Bass::held:
+            if ( step == 0 ) Strike( pattern, row, channelBass, root, instrumentBass, 44 );
+            if ( step == 8 ) Strike( pattern, row, channelBass, root + 12, instrumentBass, 30 );
+            break;
+        case Bass::pump:
+            // Eighth notes jumping between the root and its octave.
+            if ( step % 2 == 0 ) {
+                Strike( pattern, row, channelBass, step % 4 == 0 ? root : root + 12, instrumentBass, step % 4 == 0 ? 50 : 40 );
+            }
+            break;
+        case Bass::groove: {
+            static const int steps[] = { 0, 3, 6, 8, 11, 14 };
+            static const int intervals[] = { 0, 0, 12, 0, 7, 12 };
+            for ( int i = 0; i < 6; i++ ) {
+                if ( step == steps[i] ) {
+                    Strike( pattern, row, channelBass, root + intervals[i], instrumentBass, i == 0 ? 52 : 42 );
+                }
+            }
+            if ( step == 15 ) pattern.At( row, channelBass ).note = keyOff;
+            break;
+        }
+        }
+    }
+}
+
+void PlacePad( XmPattern &pattern, const Chord *bars[4], int volume ) {
+    if ( volume == 0 ) {
+        return;
+    }
+    const int channels[] = { channelPadLow, channelPadMid, channelPadHigh };
+    const int pans[] = { panPadLow, panCentre, panPadHigh };
+    for ( int bar = 0; bar < pattern.rows / rowsPerChord; bar++ ) {
+        for ( int voice = 0; voice < 3; voice++ ) {
+            Strike( pattern, bar * rowsPerChord, channels[voice], Note( bars[bar]->voicing[voice] ), instrumentPad, volume,
+                    pans[voice] );
+        }
+    }
+}
+
+// Broken chords an octave above the pad: up, up, up, and the root an octave higher.
+void PlaceArp( XmPattern &pattern, const Chord *bars[4], Arp style, int position ) {
+    if ( style == Arp::none ) {
+        return;
+    }
+    for ( int row = 0; row < pattern.rows; row++ ) {
+        const Chord &chord = *bars[row / rowsPerChord];
+        const int tones[] = { Note( chord.voicing[0] ), Note( chord.voicing[1] ), Note( chord.voicing[2] ),
+                              Note( chord.voicing[0] ) + 12 };
+        const int octave = style == Arp::rising && row >= 32 && position >= 14 ? 24 : 12;
+        if ( style == Arp::soft ) {
+            if ( row % 2 == 0 ) {
+                static const int order[] = { 0, 1, 2, 1 };
+                Strike( pattern, row, channelArp, tones[order[( row / 2 ) % 4]] + octave, instrumentPluck, 24, panArp );
+            }
+        } else {
+            int volume = IsBeat( row ) ? 34 : 24;
+            if ( style == Arp::rising ) {
+                volume = 18 + row * 22 / 63;
+            }
+            Strike( pattern, row, channelArp, tones[row % 4] + octave, instrumentPluck, volume, panArp );
+        }
+    }
+}
+
+// A melody on one channel, and optionally a quieter copy of it some rows later on another.
+void PlaceMelody( XmPattern &pattern, const char *melody, int channel, int instrument, int volume, int transpose,
+                  int panning ) {
+    const std::vector<std::string> words = Words( melody );
+    assert( static_cast<int>( words.size() ) == pattern.rows );
+    for ( int row = 0; row < pattern.rows; row++ ) {
+        if ( words[row] == "." ) {
+            continue;
+        }
+        if ( words[row] == "-" ) {
+            pattern.At( row, channel ).note = keyOff;
+            continue;
+        }
+        Strike( pattern, row, channel, Note( words[row] ) + transpose, instrument, volume, panning );
+    }
+}
+
+const int echoDelay = 3;                // rows
+
+void PlaceLead( XmPattern &pattern, const char *melody, int volume ) {
+    PlaceMelody( pattern, melody, channelLead, instrumentLead, volume, 0, panLead );
+    const std::vector<std::string> words = Words( melody );
+    for ( int row = 0; row + echoDelay < pattern.rows; row++ ) {
+        if ( words[row] == "-" ) {
+            pattern.At( row + echoDelay, channelEcho ).note = keyOff;
+        } else if ( words[row] != "." ) {
+            Strike( pattern, row + echoDelay, channelEcho, Note( words[row] ), instrumentLead, volume / 3, panEcho );
+        }
+    }
+}
+
+void PlaceCrash( XmPattern &pattern, int row, int volume ) {
+    Hit( pattern, row, channelEffects, instrumentCrash, volume, panCentre );
+}
+
+// Noise whose pitch rises a little every tick and whose volume grows to the last row.
+void PlaceRiser( XmPattern &pattern ) {
+    Strike( pattern, 0, channelEffects, Note( "C3" ), instrumentRiser, 6 );
+    for ( int row = 0; row < pattern.rows; row++ ) {
+        XmCell &cell = pattern.At( row, channelEffects );
+        cell.volume = Volume( 6 + row * 30 / 63 );
+        cell.effect = effectPortamentoUp;
+        cell.param = 2;
+    }
+}
+
+XmPattern MakePattern( const Section &section, int position ) {
+    XmPattern pattern( rowsPerPattern, channelCount );
+    const std::vector<std::string> names = Words( section.chords );
+    assert( names.size() == 4 );
+    const Chord *bars[4];
+    for ( int bar = 0; bar < 4; bar++ ) {
+        bars[bar] = &FindChord( names[bar] );
+    }
+    PlaceDrums( pattern, section.drums );
+    PlaceBass( pattern, bars, section.bass );
+    PlacePad( pattern, bars, section.padVolume );
+    PlaceArp( pattern, bars, section.arp, position );
+    if ( section.lead != nullptr ) {
+        PlaceLead( pattern, section.lead, section.drums == Drums::title ? 60 : 54 );
+    }
+    if ( section.bells != nullptr ) {
+        const bool doubling = section.bells == section.lead;
+        PlaceMelody( pattern, section.bells, channelBell, instrumentBell, doubling ? 28 : 54, doubling ? 12 : 0, panBell );
+    }
+    if ( section.riser ) {
+        PlaceRiser( pattern );
+    }
+    if ( section.crash ) {
+        PlaceCrash( pattern, 0, section.drums == Drums::soft ? 26 : 40 );
+    }
+    return pattern;
+}
+
+// The coda: one last A minor chord with a crash, left to ring over softer and softer beats.
+XmPattern MakeCoda() {
+    XmPattern pattern( codaRows, channelCount );
+    const Chord &chord = FindChord( "Am" );
+    for ( int row = 0; row < codaRows; row += rowsPerBeat ) {
+        Hit( pattern, row, channelKick, instrumentKick, row == 0 ? 60 : 34 - row );
+    }
+    PlaceCrash( pattern, 0, 44 );
+    Strike( pattern, 0, channelBass, Note( chord.root ), instrumentBass, 50 );
+    const int channels[] = { channelPadLow, channelPadMid, channelPadHigh };
+    const int pans[] = { panPadLow, panCentre, panPadHigh };
+    for ( int voice = 0; voice < 3; voice++ ) {
+        Strike( pattern, 0, channels[voice], Note( chord.voicing[voice] ), instrumentPad, 40, pans[voice] );
+        pattern.At( 12, channels[voice] ).note = keyOff;
+    }
+    Strike( pattern, 0, channelBell, Note( "A5" ), instrumentBell, 40, panBell );
+    Strike( pattern, 0, channelLead, Note( "E5" ), instrumentLead, 30, panLead );
+    pattern.At( 8, channelLead ).note = keyOff;
+    pattern.At( 12, channelBass ).note = keyOff;
+    return pattern;
+}
+
+}  // namespace
+
+XmModule MakeSong() {
+    XmModule module;
+    module.name = "Orbivolta";
+    module.channels = channelCount;
+    module.speed = speed;
+    module.bpm = bpm;
+    module.instruments = MakeInstruments();
+    int position = 0;
+    for ( const Section &section : sections ) {
+        module.patterns.push_back( MakePattern( section, position ) );
+        module.orders.push_back( position );
+        position++;
+    }
+    module.patterns.push_back( MakeCoda() );
+    module.orders.push_back( position );
+    return module;
+}
+
+XmModule MakeShortSong() {
+    const int positions = 26;
+    const int rows = 16;
+    XmModule module;
+    module.name = "Orbivolta short";
+    module.channels = 2;
+    module.speed = 1;
+    module.bpm = bpm;
+    module.instruments = MakeInstruments();
+    // Each position plays the kick on its beats and a bass note a semitone above the last.
+    for ( int position = 0; position < positions; position++ ) {
+        XmPattern pattern( rows, module.channels );
+        for ( int row = 0; row < rows; row += rowsPerBeat ) {
+            Hit( pattern, row, 0, instrumentKick, 48 );
+        }
+        Strike( pattern, 0, 1, Note( "A1" ) + position, instrumentBass, 40 );
+        module.patterns.push_back( pattern );
+        module.orders.push_back( position );
+    }
+    return module;
+}
