@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/DemoDataFixture.h"
 #include "support/Process.h"
 
 namespace {
 
 const std::string demoPath = std::string( ORBIVOLTA_BINARY_DIR ) + "/orbivolta";
-const std::string dataPath = std::string( ORBIVOLTA_BINARY_DIR ) + "/data.pak";
+const std::string builtData = std::string( ORBIVOLTA_BINARY_DIR ) + "/data.pak";
 const std::string rule =
     " ------------------------------------------------------------------------------------------------------------- \r\n";
 const std::string reportEnd = "\r\n\r\nNo memory leaks\r\n\r\n";
@@ -23,19 +24,21 @@ const std::string reportEnd = "\r\n\r\nNo memory leaks\r\n\r\n";
 TEST( DemoTrackerFiles, NoLogAndNoLeaksAfterEveryWayOfEnding ) {
     const struct {
         const char *name;
-        bool withData;                          // data.pak of the build in the folder, when there is one
+        const char *leftOut;                    // null: the build's data.pak; else the test data less this member
         std::vector<std::string> environment;
         int sigtermAfterMs;                     // -1: the run ends by itself
     } cases[] = {
-        { "headless run ended by a close request", true, { "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy" }, 1500 },
-        { "no display: fatal Error", true, { "SDL_VIDEODRIVER=x11", "DISPLAY=", "WAYLAND_DISPLAY=" }, -1 },
-        // Once start-up reads data.pak, a folder without it stops the demo with the loaders' Error.
-        { "no data.pak", false, { "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy" }, 1500 },
+        { "headless run ended by a close request", nullptr, { "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy" }, 1500 },
+        // The last picture: everything else of start-up is done when its Error is thrown.
+        { "missing picture", "data/yoq.bmp", { "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy" }, -1 },
+        { "no display", nullptr, { "SDL_VIDEODRIVER=x11", "DISPLAY=", "WAYLAND_DISPLAY=" }, -1 },
     };
     for ( const auto &c : cases ) {
         const std::string folder = MakeTempDir( "trackerfiles" );
-        if ( c.withData && FileExists( dataPath ) ) {
-            std::filesystem::copy_file( dataPath, folder + "/data.pak" );
+        if ( c.leftOut == nullptr ) {
+            std::filesystem::copy_file( builtData, folder + "/data.pak" );
+        } else {
+            ASSERT_TRUE( WriteArchive( folder + "/data.pak", DemoDataMembers( c.leftOut ) ) );
         }
         FILE *stale = fopen( ( folder + "/memory.log" ).c_str(), "wb" );
         ASSERT_NE( stale, nullptr );
@@ -49,6 +52,7 @@ TEST( DemoTrackerFiles, NoLogAndNoLeaksAfterEveryWayOfEnding ) {
         options.timeoutMs = 30000;
         const ProcessResult result = RunProcess( { demoPath }, options );
         EXPECT_EQ( result.exitCode, 0 ) << c.name << ": " << result.err;
+        EXPECT_EQ( result.out.empty(), c.sigtermAfterMs < 0 ) << c.name << ": " << result.out << result.err;
 
         EXPECT_FALSE( FileExists( folder + "/memory.log" ) ) << c.name << ": " << ReadFile( folder + "/memory.log" );
         const std::string report = ReadFile( folder + "/memleaks.log" );
