@@ -3,10 +3,10 @@
 // The default owner's texts are written "?\?(" so that the compiler sees no trigraph.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -160,9 +160,9 @@ namespace {
 const std::string probePath = TRACKER_PROBE;
 const std::string rule =
     " ------------------------------------------------------------------------------------------------------------- ";
-const std::regex title(
-    "\\|                                Memory leak report for:  "
-    "(0[1-9]|1[0-2])/[0-3][0-9]/[0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]                                  \\|" );
+// The title line with every digit of the date and the time written as 9.
+const std::string titleShape =
+    "|                                Memory leak report for:  99/99/9999 99:99:99                                  |";
 const std::string heading1 =
     "       Addr           Size           Addr           Size                        BreakOn BreakOn              ";
 const std::string heading2 =
@@ -230,13 +230,12 @@ protected:
         const ProcessResult result = RunProcess( { probePath, scenario }, options );
         ASSERT_EQ( result.exitCode, 0 ) << result.err;
         values.clear();
-        const std::regex value( "([a-z]+)=(.*)" );
-        std::smatch match;
         size_t start = 0;
         for ( size_t end; ( end = result.out.find( '\n', start ) ) != std::string::npos; start = end + 1 ) {
             const std::string line = result.out.substr( start, end - start );
-            if ( std::regex_match( line, match, value ) ) {
-                values[match[1].str()] = match[2].str();
+            const size_t equals = line.find( '=' );
+            if ( equals != std::string::npos ) {
+                values[line.substr( 0, equals )] = line.substr( equals + 1 );
             }
         }
         memoryLog = FileExists( folder + "/memory.log" ) ? Lines( ReadFile( folder + "/memory.log" ) )
@@ -254,7 +253,11 @@ protected:
     void ExpectEmptyReport() {
         ASSERT_EQ( report.size(), 7u );
         EXPECT_EQ( report[0], rule );
-        EXPECT_TRUE( std::regex_match( report[1], title ) ) << report[1];
+        std::string shape = report[1];
+        for ( char &character : shape ) {
+            character = isdigit( static_cast<unsigned char>( character ) ) ? '9' : character;
+        }
+        EXPECT_EQ( shape, titleShape );
         EXPECT_EQ( report[2], rule );
         EXPECT_EQ( report[3], "" );
         EXPECT_EQ( report[4], "" );
@@ -343,6 +346,19 @@ TEST_F( TrackerProbe, OverrunIsLoggedForEveryDamagedWordAndCountedOnce ) {
     }
     EXPECT_EQ( memoryLog[22], "While validting all allocation units, 1 allocation unit(s) were found to have problems" );
     EXPECT_EQ( report[5], "1 memory leak found:" );
+}
+
+TEST_F( TrackerProbe, ThreadsAllocatingAtOnceKeepTheRegistrySound ) {
+    Run( "threads" );
+    EXPECT_EQ( values["after"], "0,0,0" );
+    // Each release appends its line and nothing else: no damage, no corrupt registry.
+    size_t releases = 0;
+    for ( const std::string &line : memoryLog ) {
+        releases += line.rfind( "?\?(00000)::??", 0 ) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ( releases, memoryLog.size() );
+    EXPECT_GE( releases, 4u * 50 * 2 );
+    ExpectEmptyReport();
 }
 
 TEST_F( TrackerProbe, ReleaseAfterTheExitStepRewritesTheReport ) {

@@ -5,6 +5,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "diag/MemoryTracker.h"
 
@@ -33,6 +35,16 @@ void Release( int *volatile number ) {
 
 void Scribble( char *volatile text, size_t offset ) {
     text[offset] = 'x';
+}
+
+// Blocks of several sizes made and released in turns, a few of them alive at a time.
+void AllocateInTurns( int rounds ) {
+    for ( int round = 0; round < rounds; round++ ) {
+        int *volatile small = new int( round );
+        char *volatile text = new char[1 + round % 37];
+        Release( small );
+        delete[] text;
+    }
 }
 
 }  // namespace
@@ -67,6 +79,17 @@ int main( int argc, char *argv[] ) {
     } else if ( strcmp( scenario, "release-at-exit" ) == 0 ) {
         releasedAtExit.block = new int[2];
         PrintAddress( "block", releasedAtExit.block );
+    } else if ( strcmp( scenario, "threads" ) == 0 ) {
+        std::vector<std::thread> threads;
+        for ( int i = 0; i < 4; i++ ) {
+            threads.emplace_back( AllocateInTurns, 50 );
+        }
+        for ( std::thread &thread : threads ) {
+            thread.join();
+        }
+        threads.clear();
+        threads.shrink_to_fit();
+        PrintCounters( "after" );
     } else if ( strcmp( scenario, "none" ) != 0 ) {
         fprintf( stderr, "unknown scenario %s\n", scenario );
         return 2;
