@@ -188,7 +188,7 @@ void *TrackedAllocate( const char *ownerFile, int32_t ownerLine, const char *own
     TrackerLock lock;
     // The leading guard ends where the reported area starts, so both are aligned alike.
     const size_t leadingBytes = alignment > static_cast<size_t>( guardBytes ) ? alignment : guardBytes;
-    if ( reportedSize > UINT32_MAX - leadingBytes - guardBytes ) {
+    if ( leadingBytes + guardBytes > UINT32_MAX || reportedSize > UINT32_MAX - leadingBytes - guardBytes ) {
         ClearOwner();
         return nullptr;
     }
