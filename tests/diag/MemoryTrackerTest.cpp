@@ -348,6 +348,16 @@ TEST_F( TrackerProbe, OverrunIsLoggedForEveryDamagedWordAndCountedOnce ) {
     EXPECT_EQ( report[5], "1 memory leak found:" );
 }
 
+TEST_F( TrackerProbe, AlignedNothrowAndThrowingFormsKeepTheirPromises ) {
+    Run( "forms" );
+    EXPECT_EQ( values["misalignment"], "0" );
+    EXPECT_EQ( values["nothrow"], "null" );
+    EXPECT_EQ( values["throwing"], "bad_alloc" );
+    const std::vector<std::string> expected = { ReleaseLine( "delete", values["wide"] ) };
+    EXPECT_EQ( memoryLog, expected );
+    ExpectEmptyReport();
+}
+
 TEST_F( TrackerProbe, ThreadsAllocatingAtOnceKeepTheRegistrySound ) {
     Run( "threads" );
     EXPECT_EQ( values["after"], "0,0,0" );

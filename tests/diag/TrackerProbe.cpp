@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,10 @@ void Release( int *volatile number ) {
 void Scribble( char *volatile text, size_t offset ) {
     text[offset] = 'x';
 }
+
+struct alignas( 64 ) Wide {
+    char bytes[100];
+};
 
 // Blocks of several sizes made and released in turns, a few of them alive at a time.
 void AllocateInTurns( int rounds ) {
@@ -79,6 +84,19 @@ int main( int argc, char *argv[] ) {
     } else if ( strcmp( scenario, "release-at-exit" ) == 0 ) {
         releasedAtExit.block = new int[2];
         PrintAddress( "block", releasedAtExit.block );
+    } else if ( strcmp( scenario, "forms" ) == 0 ) {
+        // Aligned, nothrow and throwing forms; no size above 4 GB fits the records.
+        Wide *wide = new Wide;
+        PrintAddress( "wide", wide );
+        printf( "misalignment=%u\n", static_cast<unsigned>( reinterpret_cast<uintptr_t>( wide ) % alignof( Wide ) ) );
+        delete wide;
+        const size_t tooLarge = size_t( 1 ) << 33;
+        printf( "nothrow=%s\n", new ( std::nothrow ) char[tooLarge] == nullptr ? "null" : "block" );
+        try {
+            printf( "throwing=%p\n", static_cast<void *>( new char[tooLarge] ) );
+        } catch ( const std::bad_alloc & ) {
+            printf( "throwing=bad_alloc\n" );
+        }
     } else if ( strcmp( scenario, "threads" ) == 0 ) {
         std::vector<std::thread> threads;
         for ( int i = 0; i < 4; i++ ) {
