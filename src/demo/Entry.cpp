@@ -4,29 +4,21 @@
 #include <cstdio>
 #include <cstdlib>  // setenv: SDL's presentation hints
 
+#include "demo/DemoRun.h"
 #include "demo/FrameClock.h"
 #include "demo/Screen.h"
 #include "diag/Error.h"
-#include "gfx/Surface.h"
+#include "fx/FeedbackZoom.h"
 #include "gfx/VideoMode.h"
+#include "sound/Music.h"
+#include "sound/SoundOutput.h"
 
 namespace {
 
 const char *const modeString = "256x256x32 emulation";
+const char *const musicName = "zip:data.pak,data/zik.xm";
 const char *const exitTitle = "Orbivolta";
 const Uint32 frameWaitWithF1 = 30;     // ms
-
-// The run's objects, owned by the entry from start-up to shutdown. Members are destroyed in
-// reverse order of declaration: the pictures from yoq back to font, then buffer 1, buffer 0.
-struct DemoRun {
-    Surface buffers[2];                 // the feedback buffers, 256x256 in the display's format
-    Surface font;                       // the glyphs of every text; black is transparent
-    Surface logo;
-    Surface small;                      // the corner overlay of every frame
-    Surface marble;
-    Surface tuto;
-    Surface yoq;
-};
 
 // Presents the display in software. An accelerated renderer would load the system's OpenGL
 // driver, C++ code whose thousands of allocations and releases at start-up would all pass
@@ -34,42 +26,6 @@ struct DemoRun {
 void PresentInSoftware() {
     setenv( "SDL_RENDER_DRIVER", "software", 0 );
     setenv( "SDL_FRAMEBUFFER_ACCELERATION", "0", 0 );
-}
-
-// How a picture is set up after loading: converted to the display's format, then given its
-// alpha (0: left without) and colour key 0 (black transparent), in this order.
-struct PictureSetup {
-    Surface DemoRun::*picture;
-    const char *resourceName;
-    int alpha;
-    bool keyed;
-    bool keyRle;
-};
-
-const PictureSetup pictureTable[] = {
-    { &DemoRun::font,   "zip:data.pak,data/font.bmp",    0,   true,  false },
-    { &DemoRun::logo,   "zip:data.pak,data/vorlant.bmp", 64,  false, false },
-    { &DemoRun::small,  "zip:data.pak,data/small.bmp",   128, true,  true },
-    { &DemoRun::marble, "zip:data.pak,data/marble.bmp",  128, false, false },
-    { &DemoRun::tuto,   "zip:data.pak,data/tuto.bmp",    128, false, false },
-    { &DemoRun::yoq,    "zip:data.pak,data/yoq.bmp",     8,   false, false },
-};
-const Sint16 overlayX = 192;            // px, top-left corner of the small picture
-const Sint16 overlayY = 192;
-
-// Each picture loaded and set up before the next; a picture that cannot be read throws Error.
-void LoadPictures( DemoRun &run ) {
-    for ( const PictureSetup &setup : pictureTable ) {
-        Surface &picture = run.*setup.picture;
-        picture.Load( setup.resourceName );
-        picture.Convert( nullptr, 0 );
-        if ( setup.alpha != 0 ) {
-            picture.SetAlpha( setup.alpha, false );
-        }
-        if ( setup.keyed ) {
-            picture.SetColorKey( 0, setup.keyRle );
-        }
-    }
 }
 
 // Events and keyboard: Escape or a close request ends the demo after this frame; F1 held
@@ -94,13 +50,16 @@ bool HandleInput() {
 }
 
 void RunFrames( DemoRun &run ) {
+    MusicCursor song( run.music );
     bool quit = false;
     while ( !quit ) {
         if ( HandleInput() ) {
             quit = true;
         }
         frameClock.Advance();
-        run.small.Blit( Screen, overlayX, overlayY );
+        if ( DrawFrame( run, Screen, song, frameClock ) ) {
+            quit = true;
+        }
         SDL_Flip( Screen.sdlSurface );
     }
 }
@@ -116,14 +75,22 @@ int SDL_main( int, char *[] ) {
             throw Error( "Cannot open the display: %s", SDL_GetError() );
         }
 
+        // 44100 Hz, 16 bits, 4096-frame device buffers, 4 effect voices, no interpolation.
+        OpenSound( 44100, 16, 4096, 4, false );
+        ResumeSound();
+
         DemoRun run;
+        run.music.Load( musicName );
+        run.music.Start();
         LoadPictures( run );
-        run.buffers[0].Create( 0, 256, 256, -1 );
-        run.buffers[1].Create( 0, 256, 256, -1 );
+        CreateBuffers( run, Screen );
+        InitJitterTable();
 
         RunFrames( run );
 
         printf( "%s  [average FPS=%i]\n", exitTitle, frameClock.averageFps );
+        run.music.Free();
+        CloseSound();
     } catch ( const Error &error ) {
         error.Show();
     }
