@@ -1,21 +1,12 @@
 #include "support/ModuleFixture.h"
 
+#include "support/LittleEndian.h"
+
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-void Put8( std::string &out, int value ) {
-    out.push_back( static_cast<char>( value & 0xFF ) );
-}
-void Put16( std::string &out, int value ) {
-    Put8( out, value );
-    Put8( out, value >> 8 );
-}
-void Put32( std::string &out, uint32_t value ) {
-    Put16( out, static_cast<int>( value & 0xFFFF ) );
-    Put16( out, static_cast<int>( value >> 16 ) );
-}
 void PutText( std::string &out, const char *text, size_t width ) {
     std::string field( text );
     field.resize( width, '\0' );
