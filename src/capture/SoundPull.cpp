@@ -1,0 +1,18 @@
+#include "capture/SoundPull.h"
+
+#include "capture/VirtualClock.h"
+#include "sound/SoundOutput.h"
+
+namespace {
+const int bytesPerFrame = 4;            // 16-bit stereo
+}
+
+void SoundPull::MixUntil( uint32_t ms, std::vector<Uint8> &bytes ) {
+    const int64_t target = SampleFramesAt( ms, rate );
+    const int64_t frames = target > mixedFrames ? target - mixedFrames : 0;
+    bytes.resize( static_cast<size_t>( frames * bytesPerFrame ) );
+    if ( frames > 0 ) {
+        MixAudio( nullptr, bytes.data(), static_cast<int>( bytes.size() ) );
+    }
+    mixedFrames += frames;
+}
