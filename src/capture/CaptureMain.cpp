@@ -32,7 +32,7 @@ const uint32_t longestRunMs = 3600u * 1000u;
 // Frames until the song's last scene, or only up to the one frame asked for.
 void CaptureFrames( DemoRun &run, FrameSink &sink, const CaptureOptions &options ) {
     MusicCursor song( run.music );
-    SoundPull pull( sampleRate );
+    SoundPull pull;
     CaptureProgress progress;
     std::vector<Uint8> sound;
     std::vector<uint8_t> rgb;
@@ -43,8 +43,9 @@ void CaptureFrames( DemoRun &run, FrameSink &sink, const CaptureOptions &options
         if ( info.timeMs > longestRunMs ) {
             throw Error( "The song did not reach its last scene within %u s", longestRunMs / 1000 );
         }
-        // The song mixed up to the frame's moment, so the frame sees the position and row of it.
-        pull.MixUntil( info.timeMs, sound );
+        // The song mixed through the sample at the frame's moment: the player has begun the row
+        // that sounds then, and the frame sees that position and row.
+        pull.MixUntil( SampleFramesAt( info.timeMs, sampleRate ) + 1, sound );
         sink.Sound( sound );
         frameClock.AdvanceTo( info.timeMs );
         const bool lastScene = DrawFrame( run, Screen, song, frameClock );
@@ -66,8 +67,8 @@ void CaptureFrames( DemoRun &run, FrameSink &sink, const CaptureOptions &options
             break;
         }
     }
-    // The sound of the last frame's own span ends the capture.
-    pull.MixUntil( FrameTimeMs( info.frame + 1, options.fps ), sound );
+    // The rest of the last frame's own span: the sound lasts as long as the frames.
+    pull.MixUntil( SampleFramesAt( FrameTimeMs( info.frame + 1, options.fps ), sampleRate ), sound );
     sink.Sound( sound );
     sink.Finish();
     progress.Finish( info, options.fps, options.output );

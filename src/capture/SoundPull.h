@@ -8,10 +8,9 @@
 
 class SoundPull {
 public:
-    explicit    SoundPull( int rate ) : rate( rate ) {}
-    // The sample frames from the end of the last span up to ms, 16-bit stereo, into bytes.
-    void        MixUntil( uint32_t ms, std::vector<Uint8> &bytes );
+    // The sample frames from the end of the last span up to sampleFrames since the start,
+    // 16-bit stereo, into bytes; none when the end is not past the last one.
+    void        MixUntil( int64_t sampleFrames, std::vector<Uint8> &bytes );
 
-    const int   rate;                   // sample frames per second
     int64_t     mixedFrames = 0;        // sample frames mixed so far
 };
