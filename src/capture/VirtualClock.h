@@ -8,5 +8,5 @@
 uint32_t    FrameTimeMs( int64_t frame, int fps );
 // The last frame that happens at or before ms.
 int64_t     FrameAtMs( uint32_t ms, int fps );
-// Sample frames from time 0 up to ms, the fraction left over for the next span.
+// Sample frames before the moment ms; the fraction of one is carried into the next span.
 int64_t     SampleFramesAt( uint32_t ms, int rate );
