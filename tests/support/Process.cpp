@@ -10,6 +10,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>  // setrlimit in the child, the child's peak memory from wait4
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,14 @@ void ApplyEnvironment( const std::vector<std::string> &environment ) {
             setenv( name.c_str(), entry.c_str() + equals + 1, 1 );
         }
     }
+}
+
+char **ArgvOf( const std::vector<std::string> &argv, std::vector<char *> &args ) {
+    for ( const std::string &arg : argv ) {
+        args.push_back( const_cast<char *>( arg.c_str() ) );
+    }
+    args.push_back( nullptr );
+    return args.data();
 }
 
 long long NowMs() {
@@ -55,12 +64,12 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
             _exit( 126 );
         }
         ApplyEnvironment( options.environment );
-        std::vector<char *> args;
-        for ( const std::string &arg : argv ) {
-            args.push_back( const_cast<char *>( arg.c_str() ) );
+        if ( options.addressSpaceLimit > 0 ) {
+            const rlimit limit = { static_cast<rlim_t>( options.addressSpaceLimit ), static_cast<rlim_t>( options.addressSpaceLimit ) };
+            setrlimit( RLIMIT_AS, &limit );
         }
-        args.push_back( nullptr );
-        execv( args[0], args.data() );
+        std::vector<char *> args;
+        execv( argv[0].c_str(), ArgvOf( argv, args ) );
         _exit( 127 );
     }
     close( outPipe[1] );
@@ -110,8 +119,10 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
     int status = 0;
     // The pipes can close before the child ends (a daemonised grandchild); keep the timeouts.
     for ( ;; ) {
-        const pid_t done = waitpid( child, &status, WNOHANG );
+        rusage usage = {};
+        const pid_t done = wait4( child, &status, WNOHANG, &usage );
         if ( done == child ) {
+            result.peakRssKb = usage.ru_maxrss;
             break;
         }
         const long long now = NowMs() - start;
@@ -132,6 +143,35 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
         result.signal = WTERMSIG( status );
     }
     return result;
+}
+
+int StartBackground( const std::vector<std::string> &argv, const std::vector<std::string> &environment ) {
+    const pid_t child = fork();
+    if ( child == 0 ) {
+        const int devNull = open( "/dev/null", O_RDWR );
+        dup2( devNull, 0 );
+        dup2( devNull, 1 );
+        dup2( devNull, 2 );
+        ApplyEnvironment( environment );
+        std::vector<char *> args;
+        execvp( argv[0].c_str(), ArgvOf( argv, args ) );
+        _exit( 127 );
+    }
+    return child;
+}
+
+void StopBackground( int pid ) {
+    if ( pid <= 0 ) {
+        return;
+    }
+    kill( pid, SIGTERM );
+    int status = 0;
+    for ( int waited = 0; waitpid( pid, &status, WNOHANG ) == 0; waited += 10 ) {
+        if ( waited == 3000 ) {
+            kill( pid, SIGKILL );
+        }
+        usleep( 10000 );
+    }
 }
 
 std::string MakeTempDir( const char *tag ) {
