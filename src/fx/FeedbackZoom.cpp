@@ -90,10 +90,11 @@ ZoomSteps ZoomStepsFor( double zoom, double angle, float dx, float dy ) {
 }
 
 // Built twice, for AVX2 and for plain SSE2, the better one picked when the program loads: the
-// same intrinsics, but three-operand instructions save the many register copies. Not under
-// ThreadSanitizer: it instruments the load-time resolver that picks the clone, which then runs
-// before the sanitizer's runtime is set up and crashes the program before main.
-#if !defined( __SANITIZE_THREAD__ )
+// same intrinsics, but three-operand instructions save the many register copies. GCC only:
+// clang 14 emits no symbol for the resolver of a C++ function called from another file. Not
+// under ThreadSanitizer: it instruments the load-time resolver that picks the clone, which then
+// runs before the sanitizer's runtime is set up and crashes the program before main.
+#if defined( __GNUC__ ) && !defined( __clang__ ) && !defined( __SANITIZE_THREAD__ )
 __attribute__(( target_clones( "avx2", "default" ) ))
 #endif
 void FeedbackZoom( SDL_Surface *dst, double zoom, double angle, SDL_Surface *src, float dx, float dy ) {

@@ -67,9 +67,12 @@ bool BmpFitsStream( SDL_RWops *stream ) {
     Uint8 header[bmpHeaderBytes];
     size_t got = 0;
     uint64_t remaining = 0;
-    if ( !Peek( stream, header, sizeof( header ), got, remaining ) || got < bmpFileHeaderSize + bmpCoreHeaderSize ||
-         header[0] != 'B' || header[1] != 'M' ) {
+    if ( !Peek( stream, header, sizeof( header ), got, remaining ) || got < 2 || header[0] != 'B' || header[1] != 'M' ) {
         return true;
+    }
+    // The reader takes what is missing of a header cut short for zeros and goes on.
+    if ( got < bmpFileHeaderSize + bmpCoreHeaderSize ) {
+        return false;
     }
     const uint32_t pixelsAt = Little( header + 10, 4 );
     const uint32_t infoSize = Little( header + 14, 4 );
@@ -84,14 +87,17 @@ bool BmpFitsStream( SDL_RWops *stream ) {
     } else if ( infoSize >= bmpInfoHeaderSize && got >= bmpHeaderBytes ) {
         const int32_t signedWidth = static_cast<int32_t>( Little( header + 18, 4 ) );
         const int32_t signedHeight = static_cast<int32_t>( Little( header + 22, 4 ) );
+        if ( signedWidth < 0 ) {
+            return false;
+        }
         // A negative height stores the rows from the top.
-        width = signedWidth < 0 ? 0 : static_cast<uint64_t>( signedWidth );
+        width = static_cast<uint64_t>( signedWidth );
         height = signedHeight < 0 ? 0 - static_cast<uint64_t>( static_cast<int64_t>( signedHeight ) )
                                   : static_cast<uint64_t>( signedHeight );
         bitsPerPixel = Little( header + 28, 2 );
         compression = Little( header + 30, 4 );
     } else {
-        return true;
+        return false;
     }
     // The reader starts at the pixel offset when there is one, right after the headers otherwise.
     const uint64_t start = pixelsAt != 0 ? pixelsAt : bmpFileHeaderSize + infoSize;

@@ -7,8 +7,9 @@
 #include <SDL.h>
 
 // False when the stream, from its current position, is a BMP file whose pixels cannot fit in the
-// rest of it, or one in a compression the reader cannot decode. True otherwise, also for data
-// that is no BMP file at all (the reader refuses that by its signature). The position is kept.
+// rest of it, whose headers are cut short or unknown, whose width is negative, or whose
+// compression the reader cannot decode. True otherwise, also for data that is no BMP file at all
+// (the reader refuses that by its signature). The position is kept.
 bool    BmpFitsStream( SDL_RWops *stream );
 // The same for the TGA reader: false when the stream holds a TGA header of a type the reader
 // takes whose pixels cannot fit in the rest of the stream.

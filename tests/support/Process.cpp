@@ -36,6 +36,18 @@ char **ArgvOf( const std::vector<std::string> &argv, std::vector<char *> &args )
     return args.data();
 }
 
+// VmRSS of a running process, kB, or -1.
+long ResidentKb( pid_t pid ) {
+    std::ifstream status( "/proc/" + std::to_string( pid ) + "/status" );
+    std::string line;
+    while ( std::getline( status, line ) ) {
+        if ( line.rfind( "VmRSS:", 0 ) == 0 ) {
+            return std::stol( line.substr( 6 ) );
+        }
+    }
+    return -1;
+}
+
 long long NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>( steady_clock::now().time_since_epoch() ).count();
@@ -83,8 +95,13 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
     const std::string watchedFile =
         options.sigtermOnFile.empty() ? std::string() : options.workingDirectory + "/" + options.sigtermOnFile;
     const int pollMs = watchedFile.empty() ? 20 : 1;
+    long long nextSample = options.sampleRssEveryMs;
     while ( open > 0 ) {
         const long long now = NowMs() - start;
+        if ( options.sampleRssEveryMs > 0 && now >= nextSample ) {
+            result.rssSamplesKb.push_back( ResidentKb( child ) );
+            nextSample += options.sampleRssEveryMs;
+        }
         if ( !termSent && options.sigtermAfterMs >= 0 && now >= options.sigtermAfterMs ) {
             kill( child, SIGTERM );
             termSent = true;

@@ -11,6 +11,7 @@ struct ProcessResult {
     int         signal = 0;     // the signal that ended it, 0 when it exited
     bool        timedOut = false;
     long        peakRssKb = 0;  // the most resident memory the child held, kB
+    std::vector<long> rssSamplesKb; // its resident memory every sampleRssEveryMs, kB
 };
 
 struct ProcessOptions {
@@ -20,6 +21,7 @@ struct ProcessOptions {
     std::string                 sigtermOnFile;          // or once this file exists (relative to workingDirectory)
     int                         timeoutMs = 60000;      // then SIGKILL, and timedOut is set
     long long                   addressSpaceLimit = 0;  // bytes of address space the child may map, 0 no limit
+    int                         sampleRssEveryMs = 0;   // 0: no samples
 };
 
 ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOptions &options );
