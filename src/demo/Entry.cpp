@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstdlib>  // setenv: SDL's presentation hints
 
 #include "demo/DemoRun.h"
 #include "demo/FrameClock.h"
@@ -18,6 +19,14 @@ const char *const modeString = "256x256x32 emulation";
 const char *const musicName = "zip:data.pak,data/zik.xm";
 const char *const exitTitle = "Orbivolta";
 const Uint32 frameWaitWithF1 = 30;     // ms
+
+// Presents the display in software. An accelerated renderer would load the system's OpenGL
+// driver, C++ code whose thousands of allocations and releases at start-up would all pass
+// through the memory tracker. A choice the user has made in the environment stays.
+void PresentInSoftware() {
+    setenv( "SDL_RENDER_DRIVER", "software", 0 );
+    setenv( "SDL_FRAMEBUFFER_ACCELERATION", "0", 0 );
+}
 
 // Events and keyboard: Escape or a close request ends the demo after this frame; F1 held
 // makes the frame wait, before the clock reads the time.
@@ -58,6 +67,7 @@ void RunFrames( DemoRun &run ) {
 }  // namespace
 
 int SDL_main( int, char *[] ) {
+    PresentInSoftware();
     SDL_Init( SDL_INIT_EVERYTHING );
     try {
         Screen.sdlSurface = SetVideoModeFromString( modeString );

@@ -90,13 +90,17 @@ ZoomSteps ZoomStepsFor( double zoom, double angle, float dx, float dy ) {
 }
 
 // Built twice, for AVX2 and for plain SSE2, the better one picked when the program loads: the
-// same intrinsics, but three-operand instructions save the many register copies. GCC only:
-// clang 14 emits no symbol for the resolver of a C++ function called from another file. Not
-// under ThreadSanitizer: it instruments the load-time resolver that picks the clone, which then
-// runs before the sanitizer's runtime is set up and crashes the program before main.
-#if defined( __GNUC__ ) && !defined( __clang__ ) && !defined( __SANITIZE_THREAD__ )
-__attribute__(( target_clones( "avx2", "default" ) ))
+// same intrinsics, but three-operand instructions save the many register copies. Not under
+// ThreadSanitizer, whose run-time is not ready yet when the loader asks which one to use; not
+// with clang 14, which emits no symbol for the variants of a C++ function called from another
+// file (the fuzz build).
+#if defined( __SANITIZE_THREAD__ ) || defined( __clang__ )
+#define ZOOM_VARIANTS
+#else
+#define ZOOM_VARIANTS __attribute__(( target_clones( "avx2", "default" ) ))
 #endif
+
+ZOOM_VARIANTS
 void FeedbackZoom( SDL_Surface *dst, double zoom, double angle, SDL_Surface *src, float dx, float dy ) {
     const ZoomSteps steps = ZoomStepsFor( zoom, angle, dx, dy );
     const Uint32 *source = static_cast<const Uint32 *>( src->pixels );

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The demo in a real window under Xvfb: it opens a 256x256 window, presents frames, and Escape
-# sent to the window ends it with the exit line and status 0. The screenshot stays in the
-# screenshot folder for a person to look at.
+# sent to the window ends it with the exit line and status 0, memory.log absent and memleaks.log
+# without leaks. The screenshot stays in the screenshot folder for a person to look at.
 # usage: window_test.sh DEMO DATA_PAK SCREENSHOT_DIR
 set -u
 demo=$1 pak=$2 shots=$3
@@ -25,4 +25,7 @@ wait_for_exit $pid 10 || fail "Escape did not end the demo"
 [ "$status" = 0 ] || fail "exit status $status; stderr: $(cat err.txt)"
 grep -Eq '^Orbivolta  \[average FPS=[0-9]+\]$' out.txt || fail "no exit line: $(cat out.txt)"
 [ "$(wc -l <out.txt)" = 1 ] || fail "more than one line on standard output"
+# Nothing in the run released through the memory tracker, nothing that new handed out is left.
+[ ! -e memory.log ] || fail "memory.log was written: $(wc -l <memory.log) lines"
+grep -q '^No memory leaks' memleaks.log || fail "memleaks.log: $(grep found memleaks.log)"
 echo "window test passed: $geometry, $(cat out.txt)"

@@ -1,21 +1,12 @@
 #include "support/ModuleFixture.h"
 
+#include "support/LittleEndian.h"
+
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-void Put8( std::string &out, int value ) {
-    out.push_back( static_cast<char>( value & 0xFF ) );
-}
-void Put16( std::string &out, int value ) {
-    Put8( out, value );
-    Put8( out, value >> 8 );
-}
-void Put32( std::string &out, uint32_t value ) {
-    Put16( out, static_cast<int>( value & 0xFFFF ) );
-    Put16( out, static_cast<int>( value >> 16 ) );
-}
 void PutText( std::string &out, const char *text, size_t width ) {
     std::string field( text );
     field.resize( width, '\0' );
@@ -25,15 +16,18 @@ void PutText( std::string &out, const char *text, size_t width ) {
 const int sampleLength = 64;            // bytes of the 8-bit square wave
 const int noteC4 = 49;                  // XM note numbers start at 1 for C-0
 
-void PutPattern( std::string &out, const ModuleShape &shape ) {
+const int positionJump = 0x0B;          // effect Bxx
+
+void PutPattern( std::string &out, const ModuleShape &shape, int pattern ) {
     std::string data;
     for ( int row = 0; row < shape.rows; row++ ) {
-        if ( shape.notes && ( row & 3 ) == 0 ) {
+        const bool jump = pattern == 0 && row == 0 && shape.jumpTo >= 0;
+        if ( ( shape.notes && ( row & 3 ) == 0 ) || jump ) {
             Put8( data, noteC4 + ( row & 12 ) );   // a full five-byte cell
             Put8( data, 1 );
             Put8( data, 0x50 );                 // volume 64
-            Put8( data, 0 );
-            Put8( data, 0 );
+            Put8( data, jump ? positionJump : 0 );
+            Put8( data, jump ? shape.jumpTo : 0 );
         } else {
             Put8( data, 0x80 );                 // packed, nothing follows
         }
@@ -98,7 +92,7 @@ std::string MakeModule( const ModuleShape &shape ) {
         Put8( out, i < shape.orders ? i : 0 );
     }
     for ( int i = 0; i < shape.orders; i++ ) {
-        PutPattern( out, shape );
+        PutPattern( out, shape, i );
     }
     PutInstrument( out );
     return out;

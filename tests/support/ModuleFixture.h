@@ -10,6 +10,7 @@ struct ModuleShape {
     int bpm = 125;          // tempo: 20 ms a row at speed 1, 8.3 s for 26 positions
     int restart = 0;        // restart position
     bool notes = true;      // a note on every beat row (row & 3 == 0); silent patterns otherwise
+    int jumpTo = -1;        // >= 0: the first row jumps to this position (effect Bxx)
 };
 
 // A complete XM file: one channel, one instrument with a looped square-wave sample.

@@ -1,5 +1,7 @@
 #include "support/PictureFixture.h"
 
+#include "support/LittleEndian.h"
+
 namespace {
 
 const int bmpFileHeaderSize = 14;
@@ -7,17 +9,6 @@ const int bmpInfoHeaderSize = 40;
 const int tgaTrueColour = 2;            // image type: uncompressed true colour
 const int tgaTopLeftOrigin = 0x20;      // image descriptor: rows stored from the top
 
-void Put8( std::string &out, int value ) {
-    out.push_back( static_cast<char>( value & 0xFF ) );
-}
-void Put16( std::string &out, int value ) {
-    Put8( out, value );
-    Put8( out, value >> 8 );
-}
-void Put32( std::string &out, uint32_t value ) {
-    Put16( out, static_cast<int>( value & 0xFFFF ) );
-    Put16( out, static_cast<int>( value >> 16 ) );
-}
 void PutBgr( std::string &out, const Rgb &colour ) {
     Put8( out, colour.b );
     Put8( out, colour.g );
