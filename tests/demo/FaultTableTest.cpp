@@ -32,10 +32,7 @@ const bool sanitized = true;
 #else
 const bool sanitized = false;
 #endif
-// Bytes; headless, the demo needs less than a fifth. Not for a window: SDL presents it through
-// Mesa's software OpenGL, whose threads and code generator map more than that, and Mesa crashes
-// when a mapping fails.
-const long long addressSpaceLimit = 1ll << 30;
+const long long addressSpaceLimit = 1ll << 30;     // bytes; the demo needs less than a fifth
 const long peakRssLimitKb = 128 * 1024;             // the real data runs in about 40 MB
 const int runMs = 1500;                             // before SIGTERM, for rows where the demo runs
 
@@ -315,14 +312,6 @@ protected:
 
 TEST_P( FaultTable, EndsAsAUserMustSee ) {
     const FaultCase &fault = GetParam();
-#if defined( __SANITIZE_ADDRESS__ )
-    // The window is presented through Mesa's OpenGL, whose code generator registers its unwind
-    // tables while ASan's unwinder needs the same lock, and whose unloaded driver leaves leaks
-    // without a name to suppress. The plain and thread builds run this row.
-    if ( fault.display == Display::EscapeHeld ) {
-        GTEST_SKIP() << "a window under AddressSanitizer";
-    }
-#endif
     ASSERT_TRUE( fault.prepare( folder ) ) << "the data could not be made";
     const std::set<std::string> filesBefore = FilesIn( folder );
 
@@ -332,7 +321,7 @@ TEST_P( FaultTable, EndsAsAUserMustSee ) {
     options.environment.insert( options.environment.end(), fault.environment.begin(), fault.environment.end() );
     options.sigtermAfterMs = fault.expect == Expect::Message ? -1 : runMs;
     options.timeoutMs = 30000;
-    options.addressSpaceLimit = sanitized || fault.display != Display::Headless ? 0 : addressSpaceLimit;
+    options.addressSpaceLimit = sanitized ? 0 : addressSpaceLimit;
 
     std::unique_ptr<PrivateDisplay> display;
     int keyHolder = 0;
