@@ -42,17 +42,6 @@ std::string Packets( int count ) {
     return packets;
 }
 
-long long PeakMappedKb() {
-    std::ifstream status( "/proc/self/status" );
-    std::string line;
-    while ( std::getline( status, line ) ) {
-        if ( line.rfind( "VmPeak:", 0 ) == 0 ) {
-            return std::stoll( line.substr( 7 ) );
-        }
-    }
-    return -1;
-}
-
 enum class Format { Bmp, Tga };
 
 struct HeaderCase {

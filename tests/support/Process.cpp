@@ -211,6 +211,17 @@ std::string ReadFile( const std::string &path ) {
     return content.str();
 }
 
+long long PeakMappedKb() {
+    std::ifstream status( "/proc/self/status" );
+    std::string line;
+    while ( std::getline( status, line ) ) {
+        if ( line.rfind( "VmPeak:", 0 ) == 0 ) {
+            return std::stoll( line.substr( 7 ) );
+        }
+    }
+    return -1;
+}
+
 bool FileExists( const std::string &path ) {
     return std::filesystem::exists( path );
 }

@@ -35,4 +35,7 @@ void StopBackground( int pid );
 std::string MakeTempDir( const char *tag );
 void RemoveTree( const std::string &path );
 std::string ReadFile( const std::string &path );
+// This process's peak of mapped memory, kB: a buffer asked for on a header's word shows here even
+// when its pages are never touched.
+long long PeakMappedKb();
 bool FileExists( const std::string &path );
