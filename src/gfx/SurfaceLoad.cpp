@@ -3,6 +3,7 @@
 #include <SDL_image.h>  // IMG_LoadTGA_RW, the fallback decoder
 
 #include "diag/Error.h"
+#include "gfx/PictureHeader.h"
 #include "res/ResourceStream.h"
 
 namespace {
@@ -32,11 +33,11 @@ void Surface::Load( const char *resourceName ) {
 }
 
 bool Surface::LoadBMP( SDL_RWops *stream ) {
-    sdlSurface = SDL_LoadBMP_RW( stream, keepStreamOpen );
+    sdlSurface = BmpFitsStream( stream ) ? SDL_LoadBMP_RW( stream, keepStreamOpen ) : nullptr;
     return sdlSurface != nullptr;
 }
 
 bool Surface::LoadTGA( SDL_RWops *stream ) {
-    sdlSurface = IMG_LoadTGA_RW( stream );
+    sdlSurface = TgaFitsStream( stream ) ? IMG_LoadTGA_RW( stream ) : nullptr;
     return sdlSurface != nullptr;
 }

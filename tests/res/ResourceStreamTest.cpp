@@ -34,19 +34,6 @@ struct OpenCase {
     std::string content;
 };
 
-// The process's peak of mapped memory, kB: a buffer asked for on a header's word shows here even
-// when its pages are never touched.
-long long PeakMappedKb() {
-    std::ifstream status( "/proc/self/status" );
-    std::string line;
-    while ( std::getline( status, line ) ) {
-        if ( line.rfind( "VmPeak:", 0 ) == 0 ) {
-            return std::stoll( line.substr( 7 ) );
-        }
-    }
-    return -1;
-}
-
 int OpenFileCount() {
     int count = 0;
     for ( const auto &entry : std::filesystem::directory_iterator( "/proc/self/fd" ) ) {

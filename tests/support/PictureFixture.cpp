@@ -74,3 +74,41 @@ std::string EncodeTGA( const Picture &picture ) {
     }
     return out;
 }
+
+std::string ClaimedBMP( const PictureClaim &claim ) {
+    const int paletteBytes = claim.bitsPerPixel <= 8 ? 4 << claim.bitsPerPixel : 0;
+    const int dataOffset = bmpFileHeaderSize + bmpInfoHeaderSize + paletteBytes;
+    std::string out;
+    out += "BM";
+    Put32( out, static_cast<uint32_t>( dataOffset + claim.data.size() ) );
+    Put32( out, 0 );
+    Put32( out, static_cast<uint32_t>( dataOffset ) );
+    Put32( out, bmpInfoHeaderSize );
+    Put32( out, static_cast<uint32_t>( claim.width ) );
+    Put32( out, static_cast<uint32_t>( claim.height ) );
+    Put16( out, 1 );
+    Put16( out, claim.bitsPerPixel );
+    Put32( out, static_cast<uint32_t>( claim.compression ) );
+    Put32( out, static_cast<uint32_t>( claim.data.size() ) );
+    Put32( out, 2835 );
+    Put32( out, 2835 );
+    Put32( out, 0 );
+    Put32( out, 0 );
+    out.append( static_cast<size_t>( paletteBytes ), '\0' );
+    return out + claim.data;
+}
+
+std::string ClaimedTGA( const PictureClaim &claim ) {
+    std::string out;
+    Put8( out, 0 );
+    Put8( out, 0 );
+    Put8( out, claim.compression );
+    out.append( 5, '\0' );
+    Put16( out, 0 );
+    Put16( out, 0 );
+    Put16( out, claim.width );
+    Put16( out, claim.height );
+    Put8( out, claim.bitsPerPixel );
+    Put8( out, tgaTopLeftOrigin );
+    return out + claim.data;
+}

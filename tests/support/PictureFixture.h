@@ -23,3 +23,16 @@ Picture MakePicture( int width, int height, Rgb ( *colour )( int x, int y ) );
 
 std::string EncodeBMP( const Picture &picture );   // uncompressed, 24 bits, rows from the bottom
 std::string EncodeTGA( const Picture &picture );   // uncompressed true colour, 24 bits, rows from the top
+
+// A picture header that claims a size, followed by whatever data the test gives it: the pictures
+// a decoder has to refuse, or to take although the data is short.
+struct PictureClaim {
+    int         width = 0;              // px; a negative BMP height stores the rows from the top
+    int         height = 0;
+    int         bitsPerPixel = 24;
+    int         compression = 0;        // BMP: 0 none, 1 RLE8, 2 RLE4, ...; TGA: the image type
+    std::string data;                   // the bytes after the headers (and a BMP's palette)
+};
+
+std::string ClaimedBMP( const PictureClaim &claim );       // palette of zeros up to 8 bits per pixel
+std::string ClaimedTGA( const PictureClaim &claim );

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>  // setrlimit in the child, the child's peak memory from wait4
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,26 @@ void ApplyEnvironment( const std::vector<std::string> &environment ) {
             setenv( name.c_str(), entry.c_str() + equals + 1, 1 );
         }
     }
+}
+
+char **ArgvOf( const std::vector<std::string> &argv, std::vector<char *> &args ) {
+    for ( const std::string &arg : argv ) {
+        args.push_back( const_cast<char *>( arg.c_str() ) );
+    }
+    args.push_back( nullptr );
+    return args.data();
+}
+
+// VmRSS of a running process, kB, or -1.
+long ResidentKb( pid_t pid ) {
+    std::ifstream status( "/proc/" + std::to_string( pid ) + "/status" );
+    std::string line;
+    while ( std::getline( status, line ) ) {
+        if ( line.rfind( "VmRSS:", 0 ) == 0 ) {
+            return std::stol( line.substr( 6 ) );
+        }
+    }
+    return -1;
 }
 
 long long NowMs() {
@@ -55,12 +76,12 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
             _exit( 126 );
         }
         ApplyEnvironment( options.environment );
-        std::vector<char *> args;
-        for ( const std::string &arg : argv ) {
-            args.push_back( const_cast<char *>( arg.c_str() ) );
+        if ( options.addressSpaceLimit > 0 ) {
+            const rlimit limit = { static_cast<rlim_t>( options.addressSpaceLimit ), static_cast<rlim_t>( options.addressSpaceLimit ) };
+            setrlimit( RLIMIT_AS, &limit );
         }
-        args.push_back( nullptr );
-        execv( args[0], args.data() );
+        std::vector<char *> args;
+        execv( argv[0].c_str(), ArgvOf( argv, args ) );
         _exit( 127 );
     }
     close( outPipe[1] );
@@ -74,8 +95,13 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
     const std::string watchedFile =
         options.sigtermOnFile.empty() ? std::string() : options.workingDirectory + "/" + options.sigtermOnFile;
     const int pollMs = watchedFile.empty() ? 20 : 1;
+    long long nextSample = options.sampleRssEveryMs;
     while ( open > 0 ) {
         const long long now = NowMs() - start;
+        if ( options.sampleRssEveryMs > 0 && now >= nextSample ) {
+            result.rssSamplesKb.push_back( ResidentKb( child ) );
+            nextSample += options.sampleRssEveryMs;
+        }
         if ( !termSent && options.sigtermAfterMs >= 0 && now >= options.sigtermAfterMs ) {
             kill( child, SIGTERM );
             termSent = true;
@@ -110,8 +136,10 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
     int status = 0;
     // The pipes can close before the child ends (a daemonised grandchild); keep the timeouts.
     for ( ;; ) {
-        const pid_t done = waitpid( child, &status, WNOHANG );
+        rusage usage = {};
+        const pid_t done = wait4( child, &status, WNOHANG, &usage );
         if ( done == child ) {
+            result.peakRssKb = usage.ru_maxrss;
             break;
         }
         const long long now = NowMs() - start;
@@ -134,6 +162,35 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
     return result;
 }
 
+int StartBackground( const std::vector<std::string> &argv, const std::vector<std::string> &environment ) {
+    const pid_t child = fork();
+    if ( child == 0 ) {
+        const int devNull = open( "/dev/null", O_RDWR );
+        dup2( devNull, 0 );
+        dup2( devNull, 1 );
+        dup2( devNull, 2 );
+        ApplyEnvironment( environment );
+        std::vector<char *> args;
+        execvp( argv[0].c_str(), ArgvOf( argv, args ) );
+        _exit( 127 );
+    }
+    return child;
+}
+
+void StopBackground( int pid ) {
+    if ( pid <= 0 ) {
+        return;
+    }
+    kill( pid, SIGTERM );
+    int status = 0;
+    for ( int waited = 0; waitpid( pid, &status, WNOHANG ) == 0; waited += 10 ) {
+        if ( waited == 3000 ) {
+            kill( pid, SIGKILL );
+        }
+        usleep( 10000 );
+    }
+}
+
 std::string MakeTempDir( const char *tag ) {
     std::string pattern = ( std::filesystem::temp_directory_path() / ( std::string( "orbivolta-" ) + tag + "-XXXXXX" ) ).string();
     std::vector<char> buffer( pattern.begin(), pattern.end() );
@@ -152,6 +209,17 @@ std::string ReadFile( const std::string &path ) {
     std::ostringstream content;
     content << file.rdbuf();
     return content.str();
+}
+
+long long PeakMappedKb() {
+    std::ifstream status( "/proc/self/status" );
+    std::string line;
+    while ( std::getline( status, line ) ) {
+        if ( line.rfind( "VmPeak:", 0 ) == 0 ) {
+            return std::stoll( line.substr( 7 ) );
+        }
+    }
+    return -1;
 }
 
 bool FileExists( const std::string &path ) {
