@@ -20,7 +20,11 @@ geometry=$(xdotool getwindowgeometry "$window" | grep Geometry)
 [[ "$geometry" == *"256x256"* ]] || fail "window is not 256x256: $geometry"
 sleep 2
 import -window root "$shots/window.png" || fail "no screenshot"
-xdotool windowfocus --sync "$window" key Escape
+# Held as a person holds it: the demo reads the key's state once a frame, and a frame can be
+# slower than an instant press and release (a sanitizer build, a loaded machine).
+xdotool windowfocus --sync "$window" keydown Escape
+sleep 0.5
+xdotool keyup Escape
 wait_for_exit $pid 10 || fail "Escape did not end the demo"
 [ "$status" = 0 ] || fail "exit status $status; stderr: $(cat err.txt)"
 grep -Eq '^Orbivolta  \[average FPS=[0-9]+\]$' out.txt || fail "no exit line: $(cat out.txt)"
