@@ -32,6 +32,9 @@ const char *const zoomRequirement = "256x256 pixels at 32 bits per pixel, rows 1
 
 }  // namespace
 
+const char *const demoModeString = "256x256x32 emulation";
+const char *const demoMusicName = "zip:data.pak,data/zik.xm";
+
 void LoadPictures( DemoRun &run ) {
     for ( const PictureSetup &setup : pictureTable ) {
         Surface &picture = run.*setup.picture;

@@ -22,6 +22,10 @@ struct DemoRun {
     Surface     yoq;
 };
 
+// The display mode and the module of every program showing the demo.
+extern const char *const demoModeString;
+extern const char *const demoMusicName;
+
 // The six pictures loaded and set up in order; throws Error for a picture that cannot be read.
 void    LoadPictures( DemoRun &run );
 // The two feedback buffers, and the check that the rotozoom can work on them, on the yoq picture

@@ -15,8 +15,6 @@
 
 namespace {
 
-const char *const modeString = "256x256x32 emulation";
-const char *const musicName = "zip:data.pak,data/zik.xm";
 const char *const exitTitle = "Orbivolta";
 const Uint32 frameWaitWithF1 = 30;     // ms
 
@@ -70,7 +68,7 @@ int SDL_main( int, char *[] ) {
     PresentInSoftware();
     SDL_Init( SDL_INIT_EVERYTHING );
     try {
-        Screen.sdlSurface = SetVideoModeFromString( modeString );
+        Screen.sdlSurface = SetVideoModeFromString( demoModeString );
         if ( Screen.sdlSurface == nullptr ) {
             throw Error( "Cannot open the display: %s", SDL_GetError() );
         }
@@ -80,7 +78,7 @@ int SDL_main( int, char *[] ) {
         ResumeSound();
 
         DemoRun run;
-        run.music.Load( musicName );
+        run.music.Load( demoMusicName );
         run.music.Start();
         LoadPictures( run );
         CreateBuffers( run, Screen );

@@ -46,7 +46,8 @@ void Music::Start() {
     if ( !soundRunning ) {
         ResumeSound();
     }
-    if ( !soundDeviceOpen ) {
+    // Without a device nothing would ever mix the module, unless the program pulls the mixer.
+    if ( !soundDeviceOpen && !soundMixerPulled ) {
         return;
     }
     if ( !playing ) {

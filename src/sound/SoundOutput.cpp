@@ -7,6 +7,7 @@
 bool soundDeviceOpen = false;
 bool soundMixerInitialised = false;
 bool soundRunning = false;
+bool soundMixerPulled = false;
 
 namespace {
 
@@ -44,6 +45,25 @@ void RegisterLoadersOnce() {
     }
 }
 
+// The library's global settings and its initialisation on the no-sound driver, which opens no
+// device and writes no file; its initialisation sets up the software mixer that MixAudio pulls.
+void InitMixer( UWORD mode, int rate, int soundEffectVoices ) {
+    md_mode = mode;
+    md_mixfreq = static_cast<UWORD>( rate );
+    md_device = 0;
+    md_volume = mixerVolume;
+    md_musicvolume = musicVolume;
+    md_sndfxvolume = soundEffectVolume;
+    md_pansep = panSeparation;
+    md_reverb = 0;
+
+    RegisterLoadersOnce();
+    MikMod_RegisterDriver( &drv_nos );
+    MikMod_Init( "" );
+    soundMixerInitialised = true;
+    MikMod_SetNumVoices( -1, soundEffectVoices );
+}
+
 }  // namespace
 
 bool OpenSound( int rate, unsigned int bits, Uint16 samples, int soundEffectVoices, bool interpolate ) {
@@ -69,24 +89,16 @@ bool OpenSound( int rate, unsigned int bits, Uint16 samples, int soundEffectVoic
     // The device is open but paused: the callback does not run yet. The lock still orders
     // these writes before the first callback for any observer.
     SDL_LockAudio();
-    md_mode = MixerMode( granted.channels, granted.format, interpolate );
-    md_mixfreq = static_cast<UWORD>( rate );
-    md_device = 0;
-    md_volume = mixerVolume;
-    md_musicvolume = musicVolume;
-    md_sndfxvolume = soundEffectVolume;
-    md_pansep = panSeparation;
-    md_reverb = 0;
-
-    // Only the no-sound driver: it opens no device and writes no file, and its
-    // initialisation sets up the software mixer that MixAudio pulls from.
-    RegisterLoadersOnce();
-    MikMod_RegisterDriver( &drv_nos );
-    MikMod_Init( "" );
-    soundMixerInitialised = true;
-    MikMod_SetNumVoices( -1, soundEffectVoices );
+    InitMixer( MixerMode( granted.channels, granted.format, interpolate ), rate, soundEffectVoices );
     SDL_UnlockAudio();
     return true;
+}
+
+void OpenMixer( int rate, unsigned int bits, int soundEffectVoices, bool interpolate ) {
+    soundRunning = false;
+    soundMixerPulled = true;
+    const Uint16 format = bits == 16 ? AUDIO_S16 : AUDIO_U8;
+    InitMixer( MixerMode( deviceChannels, format, interpolate ), rate, soundEffectVoices );
 }
 
 void ResumeSound() {
@@ -114,6 +126,7 @@ void CloseSound() {
     }
     soundDeviceOpen = false;
     soundMixerInitialised = false;
+    soundMixerPulled = false;
 }
 
 void MixAudio( void *, Uint8 *buffer, int length ) {

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AudioSession.h"
 #include "diag/Error.h"
@@ -256,6 +257,36 @@ TEST_F( MusicTest, StartWithoutADeviceStartsNothing ) {
     EXPECT_EQ( music.Position(), 0 );
     EXPECT_EQ( music.Row(), 0 );
     EXPECT_FALSE( PlayerActive() );
+}
+
+// With the mixer pulled by the program and no device, the player starts, and the song moves
+// exactly as far as the program mixes: 20 ms a row, 882 sample frames at 44100 Hz.
+TEST_F( MusicTest, WithAPulledMixerTheSongMovesOnlyAsItIsMixed ) {
+    SDL_Init( SDL_INIT_TIMER );
+    OpenMixer( 44100, 16, 4, false );
+    {
+        Music music;
+        music.Load( modulePath.c_str() );
+        music.Start();
+        EXPECT_TRUE( music.playing );
+        EXPECT_TRUE( PlayerActive() );
+        SDL_Delay( 100 );
+        EXPECT_EQ( music.Row(), 0 );
+
+        std::vector<Uint8> buffer( 882 * 4 );
+        double rms = 0.0;
+        for ( int row = 0; row < 20; row++ ) {
+            MixAudio( nullptr, buffer.data(), static_cast<int>( buffer.size() ) );
+            rms = std::max( rms, RmsOf16BitSamples( std::string( buffer.begin(), buffer.end() ) ) );
+        }
+        // Twenty rows mixed: the last sample was one of the twentieth, row 3 of position 1.
+        EXPECT_EQ( music.Position(), 1 );
+        EXPECT_EQ( music.Row(), 3 );
+        EXPECT_GT( rms, 1000.0 );
+        music.Free();
+    }
+    CloseSound();
+    SDL_Quit();
 }
 
 // The device as the demo opens it, writing to a file: silence until the module starts, then

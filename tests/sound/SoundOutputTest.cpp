@@ -136,3 +136,33 @@ TEST( SoundOutput, CallbackPlaysSilenceWithoutAModule ) {
         EXPECT_EQ( std::count( buffer.begin(), buffer.end(), c.silence ), 16384 ) << c.bits << " bits";
     }
 }
+
+// A program that pulls the mixer itself opens no device: SDL's audio is not even initialised.
+TEST( SoundOutput, MixerWithoutADeviceTakesTheFormatAskedFor ) {
+    const struct { unsigned bits; bool interpolate; UWORD mode; Uint8 silence; } cases[] = {
+        { 16, false, DMODE_STEREO | DMODE_16BITS | softMixing, 0x00 },
+        { 8, true, DMODE_STEREO | DMODE_INTERP | softMixing, 0x80 },
+    };
+    for ( const auto &c : cases ) {
+        SDL_Init( SDL_INIT_TIMER );
+        MikMod_errno = 0;
+        OpenMixer( 44100, c.bits, 4, c.interpolate );
+        EXPECT_EQ( MikMod_errno, 0 ) << MikMod_strerror( MikMod_errno );
+        EXPECT_EQ( md_mode, c.mode ) << c.bits << " bits";
+        EXPECT_EQ( md_mixfreq, 44100 );
+        EXPECT_TRUE( soundMixerPulled );
+        EXPECT_TRUE( soundMixerInitialised );
+        EXPECT_FALSE( soundDeviceOpen );
+        EXPECT_EQ( SDL_WasInit( SDL_INIT_AUDIO ), 0u );
+        ResumeSound();
+        EXPECT_FALSE( soundRunning );
+        std::vector<Uint8> buffer( 4096, 0x55 );
+        MixAudio( nullptr, buffer.data(), static_cast<int>( buffer.size() ) );
+        EXPECT_EQ( std::count( buffer.begin(), buffer.end(), c.silence ), 4096 ) << c.bits << " bits";
+
+        CloseSound();
+        EXPECT_FALSE( soundMixerPulled );
+        EXPECT_FALSE( soundMixerInitialised );
+        SDL_Quit();
+    }
+}

@@ -1,0 +1,103 @@
+#include "capture/CaptureOptions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "capture/VirtualClock.h"
+
+namespace {
+
+const int maxFps = 1000;                // beyond that two frames would share a millisecond
+const long maxTimeMs = 24L * 3600 * 1000;
+
+bool EndsWith( const std::string &text, const char *suffix ) {
+    const size_t length = strlen( suffix );
+    return text.size() > length && strcasecmp( text.c_str() + text.size() - length, suffix ) == 0;
+}
+
+// A whole decimal number in [low, high], nothing before or after it.
+bool ParseNumber( const char *text, long low, long high, long &value ) {
+    if ( *text == '\0' || *text == ' ' || *text == '+' ) {
+        return false;
+    }
+    errno = 0;
+    char *end = nullptr;
+    value = strtol( text, &end, 10 );
+    return errno == 0 && *end == '\0' && value >= low && value <= high;
+}
+
+}  // namespace
+
+bool ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::string &problem ) {
+    for ( int i = 1; i < argc; i++ ) {
+        const std::string argument = argv[i];
+        if ( argument == "--fps" || argument == "--frame" || argument == "--at" ) {
+            if ( i + 1 >= argc ) {
+                problem = argument + " needs a number";
+                return false;
+            }
+            const char *value = argv[++i];
+            long number = 0;
+            if ( argument == "--fps" ) {
+                if ( !ParseNumber( value, 1, maxFps, number ) ) {
+                    problem = "--fps takes a whole number from 1 to 1000, not '" + std::string( value ) + "'";
+                    return false;
+                }
+                options.fps = static_cast<int>( number );
+            } else if ( !ParseNumber( value, 0, argument == "--at" ? maxTimeMs : LONG_MAX, number ) ) {
+                problem = argument + " takes a whole number from 0, not '" + std::string( value ) + "'";
+                return false;
+            } else if ( argument == "--frame" ) {
+                options.frame = number;
+            } else {
+                options.atMs = number;
+            }
+        } else if ( argument.size() > 1 && argument[0] == '-' ) {
+            problem = "unknown option '" + argument + "'";
+            return false;
+        } else if ( !options.output.empty() ) {
+            problem = "one OUTPUT only, not also '" + argument + "'";
+            return false;
+        } else {
+            options.output = argument;
+        }
+    }
+    if ( options.output.empty() ) {
+        problem = "no OUTPUT given";
+        return false;
+    }
+    if ( options.frame >= 0 && options.atMs >= 0 ) {
+        problem = "--frame and --at both choose the frame: give one of them";
+        return false;
+    }
+    const bool oneFrame = options.frame >= 0 || options.atMs >= 0;
+    if ( EndsWith( options.output, ".png" ) ) {
+        if ( !oneFrame ) {
+            problem = "a .png OUTPUT holds one frame: choose it with --frame N or --at MS";
+            return false;
+        }
+        options.kind = OutputKind::Picture;
+        if ( options.atMs >= 0 ) {
+            options.frame = FrameAtMs( static_cast<uint32_t>( options.atMs ), options.fps );
+        }
+    } else if ( oneFrame ) {
+        problem = "with --frame or --at, OUTPUT must be a .png file";
+        return false;
+    } else if ( EndsWith( options.output, ".mp4" ) ) {
+        options.kind = OutputKind::Video;
+    } else {
+        options.kind = OutputKind::Folder;
+    }
+    return true;
+}
+
+const char *CaptureUsage() {
+    return "usage: orbivolta-capture [--fps N] [--frame N | --at MS] OUTPUT\n"
+           "  Renders the demo offline from data.pak in the working directory, frame n at\n"
+           "  n * 1000 / fps ms (fps 60 unless given), with its sound.\n"
+           "  OUTPUT a folder: numbered PNG frames, sound.wav and frames.txt\n"
+           "         NAME.mp4: H.264 video with AAC sound, made by ffmpeg\n"
+           "         NAME.png: with --frame N or --at MS, that one frame\n";
+}

@@ -1,0 +1,23 @@
+// The capture's command line: orbivolta-capture [--fps N] [--frame N | --at MS] OUTPUT.
+#pragma once
+
+#include <string>
+
+enum class OutputKind {
+    Folder,                             // numbered PNG frames, sound.wav and frames.txt
+    Video,                              // an .mp4 made by ffmpeg
+    Picture,                            // one .png, the frame of --frame or --at
+};
+
+struct CaptureOptions {
+    int         fps = 60;               // frames per second of the virtual clock, 1..1000
+    long        frame = -1;             // the one frame to write, -1 for all
+    long        atMs = -1;              // or the frame at this time, ms; -1 when not given
+    std::string output;
+    OutputKind  kind = OutputKind::Folder;
+};
+
+// False with the reason in problem when the arguments do not make a capture.
+bool    ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::string &problem );
+// The lines that explain the command line.
+const char *CaptureUsage();

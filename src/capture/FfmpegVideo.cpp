@@ -1,0 +1,224 @@
+#include "capture/FfmpegVideo.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>       // waiting for the pipes to take more
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "diag/Error.h"
+
+namespace {
+
+// ffmpeg reads the frames from descriptor 3 and the sound from 4; its standard input stays free.
+const int videoInput = 3;
+const int soundInput = 4;
+const int framesKeptWaiting = 2;        // frames pending before the capture waits for ffmpeg
+const int pipeBytes = 1 << 20;
+
+// ffmpeg's full path from PATH, or "" when it is not there.
+std::string FindOnPath( const char *name ) {
+    const char *path = getenv( "PATH" );
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while ( start <= folders.size() ) {
+        size_t end = folders.find( ':', start );
+        if ( end == std::string::npos ) {
+            end = folders.size();
+        }
+        const std::string folder = end > start ? folders.substr( start, end - start ) : ".";
+        const std::string candidate = folder + "/" + name;
+        if ( access( candidate.c_str(), X_OK ) == 0 ) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+void AppendBytes( std::string &pending, size_t &sent, const void *bytes, size_t count ) {
+    // Drop what the pipe has taken before the buffer grows.
+    if ( sent > 0 ) {
+        pending.erase( 0, sent );
+        sent = 0;
+    }
+    pending.append( static_cast<const char *>( bytes ), count );
+}
+
+}  // namespace
+
+FfmpegVideo::~FfmpegVideo() {
+    if ( !finished ) {
+        Stop();
+        remove( path.c_str() );
+    }
+}
+
+void FfmpegVideo::Open( const std::string &outputPath, int fps, int side, int sampleRate ) {
+    path = outputPath;
+    program = FindOnPath( "ffmpeg" );
+    if ( program.empty() ) {
+        finished = true;
+        throw Error( "Cannot make '%s': ffmpeg is not on PATH (Debian's package ffmpeg provides it; "
+                     "a folder as OUTPUT needs no ffmpeg)", path.c_str() );
+    }
+    FILE *file = fopen( path.c_str(), "wb" );
+    if ( file == nullptr ) {
+        finished = true;
+        throw Error( "Cannot write '%s': %s", path.c_str(), strerror( errno ) );
+    }
+    fclose( file );
+
+    frameBytes = static_cast<size_t>( side ) * side * 3;
+    const std::string size = std::to_string( side ) + "x" + std::to_string( side );
+    arguments = {
+        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", std::to_string( fps ),
+        "-thread_queue_size", "64", "-i", "pipe:" + std::to_string( videoInput ),
+        "-f", "s16le", "-sample_rate", std::to_string( sampleRate ), "-channels", "2",
+        "-thread_queue_size", "64", "-i", "pipe:" + std::to_string( soundInput ),
+        "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+        "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", path,
+    };
+}
+
+void FfmpegVideo::WriteFrame( const std::vector<uint8_t> &rgb ) {
+    if ( child < 0 ) {
+        Launch();
+    }
+    AppendBytes( video.pending, video.sent, rgb.data(), rgb.size() );
+    Pump( framesKeptWaiting * frameBytes, SIZE_MAX );
+}
+
+void FfmpegVideo::WriteSound( const std::vector<Uint8> &bytes ) {
+    if ( child < 0 ) {
+        Launch();
+    }
+    AppendBytes( sound.pending, sound.sent, bytes.data(), bytes.size() );
+    Pump( framesKeptWaiting * frameBytes, SIZE_MAX );
+}
+
+void FfmpegVideo::Finish() {
+    if ( child < 0 ) {
+        Launch();
+    }
+    Pump( 0, 0 );
+    close( video.fd );
+    close( sound.fd );
+    video.fd = sound.fd = -1;
+    int status = 0;
+    waitpid( child, &status, 0 );
+    child = -1;
+    finished = true;
+    if ( !WIFEXITED( status ) || WEXITSTATUS( status ) != 0 ) {
+        remove( path.c_str() );
+        throw Error( "Cannot make '%s': ffmpeg failed (%s %d)", path.c_str(),
+                     WIFEXITED( status ) ? "exit status" : "signal",
+                     WIFEXITED( status ) ? WEXITSTATUS( status ) : WTERMSIG( status ) );
+    }
+}
+
+void FfmpegVideo::Launch() {
+    int videoPipe[2];
+    int soundPipe[2];
+    if ( pipe2( videoPipe, O_CLOEXEC ) != 0 || pipe2( soundPipe, O_CLOEXEC ) != 0 ) {
+        throw Error( "Cannot start ffmpeg: %s", strerror( errno ) );
+    }
+    // A pipe whose reader has gone reports EPIPE instead of ending the capture.
+    signal( SIGPIPE, SIG_IGN );
+    std::vector<char *> argv;
+    for ( std::string &argument : arguments ) {
+        argv.push_back( &argument[0] );
+    }
+    argv.push_back( nullptr );
+
+    child = fork();
+    if ( child < 0 ) {
+        throw Error( "Cannot start ffmpeg: %s", strerror( errno ) );
+    }
+    if ( child == 0 ) {
+        // Fresh copies first: a read end may already sit on descriptor 3 or 4, marked to close.
+        const int videoCopy = dup( videoPipe[0] );
+        const int soundCopy = dup( soundPipe[0] );
+        dup2( videoCopy, videoInput );
+        dup2( soundCopy, soundInput );
+        close( videoCopy );
+        close( soundCopy );
+        const int nothing = open( "/dev/null", O_RDWR );
+        dup2( nothing, STDIN_FILENO );
+        dup2( nothing, STDOUT_FILENO );
+        execv( program.c_str(), argv.data() );
+        _exit( 127 );
+    }
+    close( videoPipe[0] );
+    close( soundPipe[0] );
+    video.fd = videoPipe[1];
+    sound.fd = soundPipe[1];
+    for ( int fd : { video.fd, sound.fd } ) {
+        fcntl( fd, F_SETFL, O_NONBLOCK );
+        // A larger pipe where the system allows it: fewer waits; the default works too.
+        fcntl( fd, F_SETPIPE_SZ, pipeBytes );
+    }
+}
+
+// ffmpeg reads each input on its own thread once it runs, but may wait on either: the sound is
+// never held back behind a frame, whatever a pipe takes is written, and the capture waits only
+// while both pipes are full.
+void FfmpegVideo::Pump( size_t keepVideo, size_t keepSound ) {
+    Feed *feeds[2] = { &video, &sound };
+    for ( ;; ) {
+        bool wrote = false;
+        for ( Feed *feed : feeds ) {
+            while ( feed->sent < feed->pending.size() ) {
+                const ssize_t n = write( feed->fd, feed->pending.data() + feed->sent, feed->pending.size() - feed->sent );
+                if ( n > 0 ) {
+                    feed->sent += static_cast<size_t>( n );
+                    wrote = true;
+                } else if ( n < 0 && errno == EAGAIN ) {
+                    break;
+                } else if ( n < 0 && errno != EINTR ) {
+                    throw Error( "Cannot make '%s': ffmpeg stopped taking data (%s)", path.c_str(), strerror( errno ) );
+                }
+            }
+        }
+        const size_t videoBacklog = video.pending.size() - video.sent;
+        const size_t soundBacklog = sound.pending.size() - sound.sent;
+        if ( videoBacklog <= keepVideo && soundBacklog <= keepSound ) {
+            return;
+        }
+        // With all the sound taken ffmpeg may be waiting for more of it (it reads its inputs one
+        // after the other while it starts): the frames then wait in memory, not the capture.
+        if ( soundBacklog == 0 && keepSound > 0 ) {
+            return;
+        }
+        if ( !wrote ) {
+            pollfd waiting[2] = { { video.fd, 0, 0 }, { sound.fd, 0, 0 } };
+            for ( int i = 0; i < 2; i++ ) {
+                if ( feeds[i]->sent < feeds[i]->pending.size() ) {
+                    waiting[i].events = POLLOUT;
+                }
+            }
+            poll( waiting, 2, 1000 );
+        }
+    }
+}
+
+void FfmpegVideo::Stop() {
+    if ( video.fd >= 0 ) {
+        close( video.fd );
+    }
+    if ( sound.fd >= 0 ) {
+        close( sound.fd );
+    }
+    video.fd = sound.fd = -1;
+    if ( child > 0 ) {
+        kill( child, SIGTERM );
+        waitpid( child, nullptr, 0 );
+        child = -1;
+    }
+}

@@ -1,0 +1,129 @@
+#include "capture/FrameSink.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>   // mkdir, stat for the output folder
+
+#include "capture/FfmpegVideo.h"
+#include "capture/PngWriter.h"
+#include "capture/WavFile.h"
+#include "diag/Error.h"
+
+const int frameSide = 256;
+
+namespace {
+
+void WriteWholeFile( const std::string &path, const std::string &bytes ) {
+    FILE *file = fopen( path.c_str(), "wb" );
+    if ( file == nullptr ) {
+        throw Error( "Cannot write '%s': %s", path.c_str(), strerror( errno ) );
+    }
+    const bool written = fwrite( bytes.data(), 1, bytes.size(), file ) == bytes.size();
+    const int savedErrno = errno;
+    if ( fclose( file ) != 0 || !written ) {
+        throw Error( "Cannot write '%s': %s", path.c_str(), strerror( written ? errno : savedErrno ) );
+    }
+}
+
+// Numbered PNG frames, the sound in sound.wav, and frames.txt: a line a frame with its time
+// and the song's position and row.
+class FolderSink : public FrameSink {
+public:
+    FolderSink( const std::string &folder, int sampleRate ) : folder( folder ) {
+        if ( mkdir( folder.c_str(), 0755 ) != 0 && errno != EEXIST ) {
+            throw Error( "Cannot make the folder '%s': %s", folder.c_str(), strerror( errno ) );
+        }
+        struct stat info;
+        if ( stat( folder.c_str(), &info ) != 0 || !S_ISDIR( info.st_mode ) ) {
+            throw Error( "Cannot write into '%s': it is not a folder", folder.c_str() );
+        }
+        sound.Open( folder + "/sound.wav", sampleRate );
+        const std::string indexPath = folder + "/frames.txt";
+        index = fopen( indexPath.c_str(), "w" );
+        if ( index == nullptr ) {
+            throw Error( "Cannot write '%s': %s", indexPath.c_str(), strerror( errno ) );
+        }
+        fprintf( index, "# frame time_ms position row\n" );
+    }
+    ~FolderSink() override {
+        if ( index != nullptr ) {
+            fclose( index );
+        }
+    }
+
+    void Sound( const std::vector<Uint8> &bytes ) override { sound.Append( bytes ); }
+
+    void Frame( const std::vector<uint8_t> &rgb, const FrameInfo &info ) override {
+        char name[32];
+        snprintf( name, sizeof( name ), "/frame-%06lld.png", static_cast<long long>( info.frame ) );
+        WriteWholeFile( folder + name, EncodePng( rgb, frameSide, frameSide ) );
+        fprintf( index, "%lld %u %d %d\n", static_cast<long long>( info.frame ), info.timeMs, info.position,
+                 info.row );
+    }
+
+    void Finish() override {
+        sound.Close();
+        const bool closed = fclose( index ) == 0;
+        index = nullptr;
+        if ( !closed ) {
+            throw Error( "Cannot write '%s/frames.txt': %s", folder.c_str(), strerror( errno ) );
+        }
+    }
+
+private:
+    std::string folder;
+    WavFile sound;
+    FILE *index = nullptr;              // frames.txt, owned
+};
+
+// H.264 and AAC in an MP4 file: the frames and the sound piped into ffmpeg as they come.
+class VideoSink : public FrameSink {
+public:
+    VideoSink( const std::string &path, int fps, int sampleRate ) { video.Open( path, fps, frameSide, sampleRate ); }
+
+    void Sound( const std::vector<Uint8> &bytes ) override { video.WriteSound( bytes ); }
+    void Frame( const std::vector<uint8_t> &rgb, const FrameInfo & ) override { video.WriteFrame( rgb ); }
+    void Finish() override { video.Finish(); }
+
+private:
+    FfmpegVideo video;
+};
+
+// The one frame asked for, in a PNG file. The file is made at once, so that an unwritable name
+// is told before the run, and removed again when the run ends without the frame.
+class PictureSink : public FrameSink {
+public:
+    explicit PictureSink( const std::string &path ) : path( path ) { WriteWholeFile( path, "" ); }
+    ~PictureSink() override {
+        if ( !written ) {
+            remove( path.c_str() );
+        }
+    }
+
+    void Sound( const std::vector<Uint8> & ) override {}
+    void Frame( const std::vector<uint8_t> &rgb, const FrameInfo & ) override {
+        WriteWholeFile( path, EncodePng( rgb, frameSide, frameSide ) );
+        written = true;
+    }
+    void Finish() override {}
+
+private:
+    std::string path;
+    bool written = false;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> OpenFrameSink( const CaptureOptions &options, int sampleRate ) {
+    switch ( options.kind ) {
+    case OutputKind::Video:
+        return std::make_unique<VideoSink>( options.output, options.fps, sampleRate );
+    case OutputKind::Picture:
+        return std::make_unique<PictureSink>( options.output );
+    case OutputKind::Folder:
+        break;
+    }
+    return std::make_unique<FolderSink>( options.output, sampleRate );
+}

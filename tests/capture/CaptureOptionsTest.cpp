@@ -1,0 +1,95 @@
+// The capture's command line and its virtual clock.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "capture/CaptureOptions.h"
+#include "capture/VirtualClock.h"
+
+namespace {
+
+struct CommandCase {
+    const char *name;
+    std::vector<std::string> arguments;     // after the program's name
+    const char *problem;                    // the start of the reason, or null when it parses
+    OutputKind kind;
+    int fps;
+    long frame;
+};
+
+void PrintTo( const CommandCase &c, std::ostream *out ) {
+    *out << c.name;
+}
+
+const CommandCase commandCases[] = {
+    { "FolderAt60", { "frames" }, nullptr, OutputKind::Folder, 60, -1 },
+    { "VideoAt30", { "--fps", "30", "demo.MP4" }, nullptr, OutputKind::Video, 30, -1 },
+    { "PictureByFrame", { "--frame", "120", "shot.png" }, nullptr, OutputKind::Picture, 60, 120 },
+    // The frame that happens at or before 1000 ms: 1000 * 24 / 1000 = frame 24 at 1000 ms.
+    { "PictureByTime", { "shot.png", "--fps", "24", "--at", "1000" }, nullptr, OutputKind::Picture, 24, 24 },
+    { "PictureByTimeBetweenFrames", { "--at", "1015", "shot.png" }, nullptr, OutputKind::Picture, 60, 60 },
+    { "NoOutput", { "--fps", "60" }, "no OUTPUT given", OutputKind::Folder, 60, -1 },
+    { "TwoOutputs", { "a", "b" }, "one OUTPUT only", OutputKind::Folder, 60, -1 },
+    { "UnknownOption", { "--size", "2", "a" }, "unknown option '--size'", OutputKind::Folder, 60, -1 },
+    { "FpsMissing", { "a", "--fps" }, "--fps needs a number", OutputKind::Folder, 60, -1 },
+    { "FpsZero", { "--fps", "0", "a" }, "--fps takes a whole number from 1 to 1000", OutputKind::Folder, 60, -1 },
+    { "FpsTooHigh", { "--fps", "1001", "a" }, "--fps takes", OutputKind::Folder, 60, -1 },
+    { "FpsNotANumber", { "--fps", "60fps", "a" }, "--fps takes", OutputKind::Folder, 60, -1 },
+    { "FrameNegative", { "--frame", "-1", "a.png" }, "--frame takes a whole number from 0", OutputKind::Folder, 60, -1 },
+    { "AtEmpty", { "--at", "", "a.png" }, "--at takes", OutputKind::Folder, 60, -1 },
+    { "FrameAndAt", { "--frame", "1", "--at", "5", "a.png" }, "--frame and --at both", OutputKind::Folder, 60, -1 },
+    { "PictureWithoutFrame", { "shot.png" }, "a .png OUTPUT holds one frame", OutputKind::Folder, 60, -1 },
+    { "FrameIntoFolder", { "--frame", "3", "frames" }, "with --frame or --at, OUTPUT must be a .png", OutputKind::Folder, 60, -1 },
+};
+
+class CaptureCommandLine : public testing::TestWithParam<CommandCase> {};
+
+}  // namespace
+
+TEST_P( CaptureCommandLine, ParsesOrSaysWhy ) {
+    const CommandCase &c = GetParam();
+    std::vector<std::string> words = c.arguments;
+    std::vector<char *> argv = { const_cast<char *>( "orbivolta-capture" ) };
+    for ( std::string &word : words ) {
+        argv.push_back( &word[0] );
+    }
+    CaptureOptions options;
+    std::string problem;
+    const bool parsed = ParseCaptureOptions( static_cast<int>( argv.size() ), argv.data(), options, problem );
+    if ( c.problem != nullptr ) {
+        EXPECT_FALSE( parsed );
+        EXPECT_EQ( problem.rfind( c.problem, 0 ), 0u ) << problem;
+        return;
+    }
+    ASSERT_TRUE( parsed ) << problem;
+    EXPECT_EQ( options.kind, c.kind );
+    EXPECT_EQ( options.fps, c.fps );
+    EXPECT_EQ( options.frame, c.frame );
+}
+
+INSTANTIATE_TEST_SUITE_P( Table, CaptureCommandLine, testing::ValuesIn( commandCases ),
+                          []( const testing::TestParamInfo<CommandCase> &info ) { return info.param.name; } );
+
+// FrameAtMs is the inverse of FrameTimeMs: the frame it names happens at or before the time,
+// the next one after it.
+TEST( VirtualClock, FrameAtATimeIsTheLastFrameNotAfterIt ) {
+    for ( int fps : { 1, 24, 30, 60, 144, 1000 } ) {
+        for ( uint32_t ms = 0; ms < 5000; ms++ ) {
+            const int64_t frame = FrameAtMs( ms, fps );
+            ASSERT_LE( FrameTimeMs( frame, fps ), ms ) << fps << " fps, " << ms << " ms";
+            ASSERT_GT( FrameTimeMs( frame + 1, fps ), ms ) << fps << " fps, " << ms << " ms";
+        }
+    }
+    EXPECT_EQ( FrameTimeMs( 1, 60 ), 16u );
+    EXPECT_EQ( FrameTimeMs( 11521, 60 ), 192016u );
+}
+
+// The spans' sample counts differ from frame to frame, but their sum never drifts from the time.
+TEST( VirtualClock, SoundSpansCarryTheirFractions ) {
+    EXPECT_EQ( SampleFramesAt( 16, 44100 ), 705 );
+    EXPECT_EQ( SampleFramesAt( 33, 44100 ), 1455 );
+    EXPECT_EQ( SampleFramesAt( 1000, 44100 ), 44100 );
+    EXPECT_EQ( SampleFramesAt( 192016, 44100 ), 8467905 );
+}

@@ -1,0 +1,245 @@
+// orbivolta-capture as a user runs it, on the build's pictures and the short test module
+// (26 positions of 16 rows, 20 ms a row): folders, one picture, a video, and its refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CaptureFixture.h"
+#include "PlainRender.h"
+
+namespace {
+
+const int lastPosition = 25;
+const size_t wavHeaderBytes = 44;
+
+// A capture that must succeed.
+void ExpectCaptured( const ProcessResult &result ) {
+    ASSERT_EQ( result.exitCode, 0 ) << result.err;
+    ASSERT_FALSE( result.timedOut );
+}
+
+uint32_t Read32( const std::string &bytes, size_t at ) {
+    uint32_t value = 0;
+    memcpy( &value, bytes.data() + at, 4 );
+    return value;
+}
+
+class ShortCapture : public CaptureFolder {
+protected:
+    std::vector<CapturedFrame> CaptureFolderAt( int fps, const std::string &output ) {
+        const ProcessResult result = Capture( { "--fps", std::to_string( fps ), output } );
+        EXPECT_EQ( result.exitCode, 0 ) << result.err;
+        return ReadIndex( output );
+    }
+};
+
+}  // namespace
+
+TEST_F( ShortCapture, TwoCapturesAreByteIdentical ) {
+    const ProcessResult first = Capture( { "first" } );
+    const ProcessResult second = Capture( { "second" } );
+    ASSERT_EQ( first.exitCode, 0 ) << first.err;
+    ASSERT_EQ( second.exitCode, 0 ) << second.err;
+    const std::vector<std::string> names = Listing( "first" );
+    ASSERT_EQ( names, Listing( "second" ) );
+    // The frames, sound.wav and frames.txt.
+    ASSERT_GT( names.size(), 400u );
+    for ( const std::string &name : names ) {
+        EXPECT_TRUE( ReadFile( folder + "/first/" + name ) == ReadFile( folder + "/second/" + name ) ) << name;
+    }
+    EXPECT_NE( ReadFile( folder + "/first/frame-000100.png" ), ReadFile( folder + "/first/frame-000101.png" ) );
+}
+
+// The run lasts until the song first reaches position 25: the frames after the first are as
+// many as its length times the frame rate, rounded up.
+TEST_F( ShortCapture, FramesCoverTheSongUpToItsLastScene ) {
+    const std::vector<SongPlace> places = SongPlaces( modulePath, lastPosition );
+    ASSERT_EQ( places.back().position, lastPosition );
+    const double runSeconds = places.back().sampleFrames / 44100.0;
+    for ( int fps : { 60, 25 } ) {
+        const std::string output = "at" + std::to_string( fps );
+        const std::vector<CapturedFrame> frames = CaptureFolderAt( fps, output );
+        ASSERT_GE( frames.size(), 2u );
+        EXPECT_NEAR( static_cast<double>( frames.size() - 1 ), runSeconds * fps, 1.0 ) << fps << " fps";
+        EXPECT_GE( FrameTime( frames.back().frame, fps ) / 1000.0, runSeconds - 1.0 / 44100 ) << fps << " fps";
+        EXPECT_EQ( frames.back().position, lastPosition );
+        EXPECT_EQ( frames[frames.size() - 2].position, lastPosition - 1 );
+        // One PNG a frame, plus sound.wav and frames.txt.
+        EXPECT_EQ( Listing( output ).size(), frames.size() + 2 ) << fps << " fps";
+    }
+}
+
+// Before each frame the capture mixes through the sample of the frame's moment; after the last
+// one, to the end of that frame's span.
+TEST_F( ShortCapture, SoundIsAPlainRenderOfTheModule ) {
+    const std::vector<CapturedFrame> frames = CaptureFolderAt( 60, "frames" );
+    ASSERT_FALSE( frames.empty() );
+    const std::string wav = ReadFile( folder + "/frames/sound.wav" );
+    ASSERT_GE( wav.size(), wavHeaderBytes );
+    EXPECT_EQ( wav.substr( 0, 4 ), "RIFF" );
+    EXPECT_EQ( wav.substr( 8, 8 ), "WAVEfmt " );
+    EXPECT_EQ( Read32( wav, 4 ), wav.size() - 8 );
+    EXPECT_EQ( Read32( wav, 20 ), 0x00020001u );        // PCM, two channels
+    EXPECT_EQ( Read32( wav, 24 ), 44100u );
+    EXPECT_EQ( Read32( wav, 32 ), 0x00100004u );        // 4 bytes a frame, 16 bits
+    EXPECT_EQ( wav.substr( 36, 4 ), "data" );
+    const std::string samples = wav.substr( wavHeaderBytes );
+    EXPECT_EQ( Read32( wav, 40 ), samples.size() );
+    // As long as the frames last.
+    const long totalFrames = SamplesAt( FrameTime( frames.back().frame + 1, 60 ) );
+    EXPECT_EQ( static_cast<long>( samples.size() ), 4 * totalFrames );
+
+    std::vector<int64_t> spanEnds;
+    for ( const CapturedFrame &frame : frames ) {
+        spanEnds.push_back( SamplesAt( frame.timeMs ) + 1 );
+    }
+    spanEnds.push_back( totalFrames );
+    const std::string render = RenderSpans( modulePath, spanEnds );
+    ASSERT_EQ( render.size(), samples.size() );
+    size_t firstDifference = 0;
+    while ( firstDifference < samples.size() && samples[firstDifference] == render[firstDifference] ) {
+        firstDifference++;
+    }
+    EXPECT_EQ( firstDifference, samples.size() ) << "sample frame " << firstDifference / 4 << " differs";
+}
+
+// Each frame sees the song where the plain render has it at the frame's moment; at 60 fps (a
+// frame every 16 or 17 ms, a row every 20 ms) that is every row, the beat rows included.
+TEST_F( ShortCapture, EveryBeatRowIsSeenAt60Fps ) {
+    const std::vector<CapturedFrame> frames = CaptureFolderAt( 60, "frames" );
+    const std::vector<SongPlace> places = SongPlaces( modulePath, lastPosition );
+    ASSERT_FALSE( frames.empty() );
+
+    // The place of the sample at the frame's moment.
+    size_t place = 0;
+    for ( const CapturedFrame &frame : frames ) {
+        const long moment = SamplesAt( frame.timeMs );
+        while ( place + 1 < places.size() && places[place + 1].sampleFrames <= moment + 1 ) {
+            place++;
+        }
+        ASSERT_EQ( std::make_pair( frame.position, frame.row ),
+                   std::make_pair( places[place].position, places[place].row ) )
+            << "frame " << frame.frame << " at " << frame.timeMs << " ms";
+    }
+
+    std::set<std::pair<int, int>> seen;
+    for ( const CapturedFrame &frame : frames ) {
+        seen.insert( { frame.position, frame.row } );
+    }
+    int beatRows = 0;
+    for ( const SongPlace &songPlace : places ) {
+        if ( songPlace.position < lastPosition && ( songPlace.row & 3 ) == 0 ) {
+            beatRows++;
+            EXPECT_TRUE( seen.count( { songPlace.position, songPlace.row } ) )
+                << "position " << songPlace.position << " row " << songPlace.row;
+        }
+    }
+    // 25 positions of 16 rows before the last scene: four beat rows each.
+    EXPECT_EQ( beatRows, 100 );
+}
+
+// One frame, chosen by number or by time, is the frame of the same number in a whole capture,
+// and it needs no display: the capture chooses SDL's dummy driver itself.
+TEST_F( ShortCapture, OneFrameNeedsNoDisplayAndIsTheSameAsInAFolder ) {
+    ExpectCaptured( Capture( { "frames" } ) );
+    const std::vector<std::string> noDisplay = { "SDL_VIDEODRIVER=x11", "DISPLAY=", "WAYLAND_DISPLAY=" };
+    // Frame 200 happens at 3333 ms, frame 201 at 3350.
+    ExpectCaptured( Capture( { "--frame", "200", "by-number.png" }, noDisplay ) );
+    ExpectCaptured( Capture( { "--at", "3349", "by-time.png" }, noDisplay ) );
+    const std::string expected = ReadFile( folder + "/frames/frame-000200.png" );
+    ASSERT_FALSE( expected.empty() );
+    EXPECT_TRUE( ReadFile( folder + "/by-number.png" ) == expected );
+    EXPECT_TRUE( ReadFile( folder + "/by-time.png" ) == expected );
+}
+
+TEST_F( ShortCapture, VideoHoldsEveryFrameAndTheSound ) {
+    ASSERT_STRNE( FFPROBE_PATH, "" ) << "ffprobe (Debian's ffmpeg) is not installed";
+    const ProcessResult result = Capture( { "short.mp4" } );
+    ASSERT_EQ( result.exitCode, 0 ) << result.err;
+    EXPECT_NE( result.out.find( " frames at 60 fps" ), std::string::npos ) << result.out;
+    const ProcessResult probe = RunProcess( { FFPROBE_PATH, "-v", "error", "-count_frames", "-show_entries",
+                                              "stream=codec_name,width,height,nb_read_frames,sample_rate,channels",
+                                              "-of", "default=noprint_wrappers=1", folder + "/short.mp4" },
+                                            ProcessOptions() );
+    ASSERT_EQ( probe.exitCode, 0 ) << probe.err;
+    std::map<std::string, std::vector<std::string>> fields;
+    std::istringstream lines( probe.out );
+    std::string line;
+    while ( std::getline( lines, line ) ) {
+        const size_t equals = line.find( '=' );
+        fields[line.substr( 0, equals )].push_back( line.substr( equals + 1 ) );
+    }
+    EXPECT_EQ( fields["codec_name"], ( std::vector<std::string>{ "h264", "aac" } ) ) << probe.out;
+    EXPECT_EQ( fields["width"], std::vector<std::string>{ "256" } );
+    EXPECT_EQ( fields["sample_rate"], std::vector<std::string>{ "44100" } );
+    EXPECT_EQ( fields["channels"], std::vector<std::string>{ "2" } );
+    // The same frames as a folder capture makes.
+    const std::vector<CapturedFrame> frames = CaptureFolderAt( 60, "frames" );
+    ASSERT_FALSE( fields["nb_read_frames"].empty() );
+    EXPECT_EQ( fields["nb_read_frames"][0], std::to_string( frames.size() ) );
+}
+
+namespace {
+
+struct RefusalCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    const char *subfolder;              // run there instead of the folder with the data
+    const char *path;                   // PATH for the run, relative to the folder; null: ours
+    int         exitCode;
+    const char *message;                // the start of standard error
+    const char *leftOver;               // must not exist afterwards, or null
+};
+
+void PrintTo( const RefusalCase &c, std::ostream *out ) {
+    *out << c.name;
+}
+
+const RefusalCase refusalCases[] = {
+    { "BadFps", { "--fps", "sixty", "frames" }, "", nullptr, 2, "orbivolta-capture: --fps takes", nullptr },
+    { "FolderInAMissingFolder", { "missing/frames" }, "", nullptr, 1,
+      "orbivolta-capture: Cannot make the folder 'missing/frames': No such file or directory\n", nullptr },
+    { "FolderThatIsAFile", { "data/zik.xm" }, "", nullptr, 1,
+      "orbivolta-capture: Cannot write into 'data/zik.xm': it is not a folder\n", nullptr },
+    { "PictureInAMissingFolder", { "--frame", "3", "missing/shot.png" }, "", nullptr, 1,
+      "orbivolta-capture: Cannot write 'missing/shot.png': No such file or directory\n", nullptr },
+    { "VideoInAMissingFolder", { "missing/demo.mp4" }, "", nullptr, 1,
+      "orbivolta-capture: Cannot write 'missing/demo.mp4': No such file or directory\n", nullptr },
+    { "NoFfmpeg", { "demo.mp4" }, "", "empty", 1, "orbivolta-capture: Cannot make 'demo.mp4': ffmpeg is not on PATH",
+      "demo.mp4" },
+    { "FramePastTheEnd", { "--frame", "100000", "shot.png" }, "", nullptr, 1,
+      "orbivolta-capture: Frame 100000 is past the end: at 60 fps the demo ends with frame ", "shot.png" },
+    { "NoData", { "frames" }, "empty", nullptr, 1,
+      "orbivolta-capture: Cannot Load Module: 'zip:data.pak,data/zik.xm' (", nullptr },
+};
+
+class CaptureRefuses : public CaptureFolder, public testing::WithParamInterface<RefusalCase> {};
+
+}  // namespace
+
+TEST_P( CaptureRefuses, WithAMessageAndAnExitStatus ) {
+    const RefusalCase &c = GetParam();
+    std::filesystem::create_directory( folder + "/empty" );
+    std::vector<std::string> environment;
+    if ( c.path != nullptr ) {
+        environment.push_back( "PATH=" + folder + "/" + c.path );
+    }
+    const ProcessResult result = Capture( c.arguments, environment, c.subfolder );
+    EXPECT_EQ( result.exitCode, c.exitCode ) << result.err;
+    EXPECT_EQ( result.err.rfind( c.message, 0 ), 0u ) << result.err;
+    EXPECT_EQ( result.out, "" );
+    if ( c.leftOver != nullptr ) {
+        EXPECT_FALSE( FileExists( folder + "/" + c.leftOver ) ) << c.leftOver;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P( Table, CaptureRefuses, testing::ValuesIn( refusalCases ),
+                          []( const testing::TestParamInfo<RefusalCase> &info ) { return info.param.name; } );
