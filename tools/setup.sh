@@ -49,11 +49,12 @@ case "${1:-}" in
         configure_and_build "$build"
         ctest --test-dir "$build" --output-on-failure -j "$jobs"
         # The suite again under AddressSanitizer + UndefinedBehaviorSanitizer, where the soak runs
-        # the whole demo three times in place of the one long run, and under ThreadSanitizer.
+        # the whole demo three times in place of the one long run, and under ThreadSanitizer,
+        # without the capture program's runs (one thread; six minutes of CPU there).
         configure_and_build "$here/build-asan" -DORBIVOLTA_SANITIZE=address -DORBIVOLTA_BENCH=OFF
         ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" -LE long
         configure_and_build "$here/build-tsan" -DORBIVOLTA_SANITIZE=thread -DORBIVOLTA_BENCH=OFF
-        ctest --test-dir "$here/build-tsan" --output-on-failure -j "$jobs"
+        ctest --test-dir "$here/build-tsan" --output-on-failure -j "$jobs" -LE capture
         # Each fuzz target for a minute, after its regression inputs.
         CC=clang CXX=clang++ configure_and_build "$here/build-fuzz" -DORBIVOLTA_FUZZ=ON -DORBIVOLTA_TESTS=OFF -DORBIVOLTA_BENCH=OFF
         bash "$here/tests/fuzz/run.sh" "$here/build-fuzz" 60

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <set>
@@ -187,8 +189,9 @@ std::vector<FaultCase> FaultCases() {
             }
         }
         const std::string member = loadOrder[missing];
-        std::string name = "Missing" + member.substr( member.find( '/' ) + 1 );
-        name = name.substr( 0, name.find( '.' ) ) + "AndAllAfterIt";
+        std::string stem = member.substr( member.find( '/' ) + 1 );
+        stem = static_cast<char>( std::toupper( stem[0] ) ) + stem.substr( 1, stem.find( '.' ) - 1 );
+        const std::string name = "Missing" + stem + "AndAllAfterIt";
         cases.push_back( Stops( name, Pak( members ), missing == 0 ? noModule : BitmapRefused( member ) ) );
     }
     cases.push_back( Stops( "MissingYoqAlone", Pak( DemoDataMembers( "data/yoq.bmp" ) ), BitmapRefused( "data/yoq.bmp" ) ) );
@@ -359,6 +362,7 @@ TEST_P( FaultTable, EndsAsAUserMustSee ) {
             EXPECT_EQ( result.err, fault.err );
             break;
         case Expect::KnownOutcome:
+            std::cout << "[ outcome  ] " << ( result.err.empty() ? result.out : result.err + "\n" );
             if ( result.err.empty() ) {
                 EXPECT_TRUE( IsExitLine( result.out, false ) ) << result.out;
             } else {

@@ -39,14 +39,17 @@ for name in resource surface music; do
     pids+=($!)
 done
 failed=0
+failed_count=0
 names=(resource surface music)
 for i in 0 1 2; do
     if wait "${pids[$i]}"; then
         echo "fuzz_${names[$i]}: $(grep -E '^Done [0-9]+ runs' "$work/${names[$i]}.log"), $(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$work/${names[$i]}.log" | tail -n 1)"
     else
         failed=1
+        failed_count=$((failed_count + 1))
         echo "fuzz_${names[$i]} FAILED; the end of its log:"
         tail -n 40 "$work/${names[$i]}.log"
     fi
 done
+echo "fuzz: $((3 - failed_count)) passed, $failed_count failed"
 exit $failed
