@@ -17,7 +17,6 @@
 #include "demo/FrameClock.h"
 #include "demo/Screen.h"
 #include "diag/Error.h"
-#include "fx/FeedbackZoom.h"
 #include "gfx/VideoMode.h"
 #include "sound/SoundOutput.h"
 
@@ -85,11 +84,7 @@ void Capture( const CaptureOptions &options ) {
     OpenMixer( sampleRate, 16, soundEffectVoices, false );
 
     DemoRun run;
-    run.music.Load( demoMusicName );
-    run.music.Start();
-    LoadPictures( run );
-    CreateBuffers( run, Screen );
-    InitJitterTable();
+    StartRun( run, Screen );
 
     CaptureFrames( run, *sink, options );
 

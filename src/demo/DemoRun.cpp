@@ -1,6 +1,7 @@
 #include "demo/DemoRun.h"
 
 #include "diag/Error.h"
+#include "fx/FeedbackZoom.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ const char *const zoomRequirement = "256x256 pixels at 32 bits per pixel, rows 1
 
 const char *const demoModeString = "256x256x32 emulation";
 const char *const demoMusicName = "zip:data.pak,data/zik.xm";
+
+void StartRun( DemoRun &run, Surface &screen ) {
+    run.music.Load( demoMusicName );
+    run.music.Start();
+    LoadPictures( run );
+    CreateBuffers( run, screen );
+    InitJitterTable();
+}
 
 void LoadPictures( DemoRun &run ) {
     for ( const PictureSetup &setup : pictureTable ) {

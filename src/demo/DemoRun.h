@@ -26,6 +26,9 @@ struct DemoRun {
 extern const char *const demoModeString;
 extern const char *const demoMusicName;
 
+// The run made ready once the display and the sound are open: the music loaded and started
+// before any picture, the pictures, the feedback buffers, the jitter table. Throws Error.
+void    StartRun( DemoRun &run, Surface &screen );
 // The six pictures loaded and set up in order; throws Error for a picture that cannot be read.
 void    LoadPictures( DemoRun &run );
 // The two feedback buffers, and the check that the rotozoom can work on them, on the yoq picture

@@ -8,7 +8,6 @@
 #include "demo/FrameClock.h"
 #include "demo/Screen.h"
 #include "diag/Error.h"
-#include "fx/FeedbackZoom.h"
 #include "gfx/VideoMode.h"
 #include "sound/Music.h"
 #include "sound/SoundOutput.h"
@@ -78,11 +77,7 @@ int SDL_main( int, char *[] ) {
         ResumeSound();
 
         DemoRun run;
-        run.music.Load( demoMusicName );
-        run.music.Start();
-        LoadPictures( run );
-        CreateBuffers( run, Screen );
-        InitJitterTable();
+        StartRun( run, Screen );
 
         RunFrames( run );
 

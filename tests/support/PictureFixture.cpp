@@ -62,7 +62,7 @@ std::string EncodeTGA( const Picture &picture ) {
     Put8( out, 0 );                     // no image id
     Put8( out, 0 );                     // no colour map
     Put8( out, tgaTrueColour );
-    out.append( 5, '\0' );              // colour map specification
+    out.append( 5, '\0' );              // colour map: first entry, length, entry size
     Put16( out, 0 );                    // x origin
     Put16( out, 0 );                    // y origin
     Put16( out, picture.width );
