@@ -96,17 +96,16 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
         options.sigtermOnFile.empty() ? std::string() : options.workingDirectory + "/" + options.sigtermOnFile;
     const int pollMs = watchedFile.empty() ? 20 : 1;
     long long nextSample = options.sampleRssEveryMs;
-    while ( open > 0 ) {
+    // SIGTERM when its time or its file has come, SIGKILL at the time-out, and the RSS samples.
+    const auto timers = [&]() {
         const long long now = NowMs() - start;
         if ( options.sampleRssEveryMs > 0 && now >= nextSample ) {
             result.rssSamplesKb.push_back( ResidentKb( child ) );
             nextSample += options.sampleRssEveryMs;
         }
-        if ( !termSent && options.sigtermAfterMs >= 0 && now >= options.sigtermAfterMs ) {
-            kill( child, SIGTERM );
-            termSent = true;
-        }
-        if ( !termSent && !watchedFile.empty() && access( watchedFile.c_str(), F_OK ) == 0 ) {
+        const bool termDue = ( options.sigtermAfterMs >= 0 && now >= options.sigtermAfterMs ) ||
+                             ( !watchedFile.empty() && access( watchedFile.c_str(), F_OK ) == 0 );
+        if ( !termSent && termDue ) {
             kill( child, SIGTERM );
             termSent = true;
         }
@@ -115,6 +114,9 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
             killSent = true;
             result.timedOut = true;
         }
+    };
+    while ( open > 0 ) {
+        timers();
         if ( poll( fds, 2, pollMs ) < 0 && errno != EINTR ) {
             break;
         }
@@ -142,16 +144,7 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
             result.peakRssKb = usage.ru_maxrss;
             break;
         }
-        const long long now = NowMs() - start;
-        if ( !termSent && options.sigtermAfterMs >= 0 && now >= options.sigtermAfterMs ) {
-            kill( child, SIGTERM );
-            termSent = true;
-        }
-        if ( !killSent && now >= options.timeoutMs ) {
-            kill( child, SIGKILL );
-            killSent = true;
-            result.timedOut = true;
-        }
+        timers();
         usleep( 10000 );
     }
     if ( WIFEXITED( status ) ) {
