@@ -6,6 +6,7 @@
 
 #include "demo/DemoRun.h"
 #include "demo/FrameClock.h"
+#include "demo/Options.h"
 #include "demo/Screen.h"
 #include "diag/Error.h"
 #include "gfx/VideoMode.h"
@@ -16,6 +17,24 @@ namespace {
 
 const char *const exitTitle = "Orbivolta";
 const Uint32 frameWaitWithF1 = 30;     // ms
+const int usageExitStatus = 2;
+
+// The command line: false when the run ends here, before anything is opened, with the exit
+// status in status: 0 after --help, 2 after a wrong command line, shown with the usage.
+bool ReadCommandLine( int argc, char *argv[], DemoOptions &options, int &status ) {
+    char problem[300];
+    if ( !ParseDemoOptions( argc, argv, options, problem, sizeof( problem ) ) ) {
+        fprintf( stderr, "orbivolta: %s\n%s", problem, DemoUsage() );
+        status = usageExitStatus;
+        return false;
+    }
+    if ( options.help ) {
+        fputs( DemoUsage(), stdout );
+        status = 0;
+        return false;
+    }
+    return true;
+}
 
 // Presents the display in software. An accelerated renderer would load the system's OpenGL
 // driver, C++ code whose thousands of allocations and releases at start-up would all pass
@@ -63,7 +82,12 @@ void RunFrames( DemoRun &run ) {
 
 }  // namespace
 
-int SDL_main( int, char *[] ) {
+int SDL_main( int argc, char *argv[] ) {
+    DemoOptions options;
+    int status = 0;
+    if ( !ReadCommandLine( argc, argv, options, status ) ) {
+        return status;
+    }
     PresentInSoftware();
     SDL_Init( SDL_INIT_EVERYTHING );
     try {
