@@ -8,6 +8,7 @@
 #include "demo/FrameClock.h"
 #include "demo/Options.h"
 #include "demo/Screen.h"
+#include "demo/Window.h"
 #include "diag/Error.h"
 #include "gfx/VideoMode.h"
 #include "sound/Music.h"
@@ -18,6 +19,7 @@ namespace {
 const char *const exitTitle = "Orbivolta";
 const Uint32 frameWaitWithF1 = 30;     // ms
 const int usageExitStatus = 2;
+const int displaySide = 256;            // pixels, the width and height of the mode string
 
 // The command line: false when the run ends here, before anything is opened, with the exit
 // status in status: 0 after --help, 2 after a wrong command line, shown with the usage.
@@ -44,8 +46,8 @@ void PresentInSoftware() {
     setenv( "SDL_FRAMEBUFFER_ACCELERATION", "0", 0 );
 }
 
-// Events and keyboard: Escape or a close request ends the demo after this frame; F1 held
-// makes the frame wait, before the clock reads the time.
+// Events and keyboard: Escape or a close request ends the demo after this frame; F11 or
+// Alt+Enter toggles fullscreen; F1 held makes the frame wait, before the clock reads the time.
 bool HandleInput() {
     bool quit = false;
     SDL_PumpEvents();
@@ -57,6 +59,8 @@ bool HandleInput() {
     while ( SDL_PollEvent( &event ) ) {
         if ( event.type == SDL_QUIT ) {
             quit = true;
+        } else if ( event.type == SDL_KEYDOWN && IsFullscreenToggle( event.key.keysym ) ) {
+            ToggleFullscreen( Screen.sdlSurface );
         }
     }
     if ( keys[SDLK_F1] == 1 ) {
@@ -89,11 +93,16 @@ int SDL_main( int argc, char *argv[] ) {
         return status;
     }
     PresentInSoftware();
+    AskForCrispPixels();
     SDL_Init( SDL_INIT_EVERYTHING );
     try {
+        ChooseWindowScale( options.scale, displaySide );
         Screen.sdlSurface = SetVideoModeFromString( demoModeString );
         if ( Screen.sdlSurface == nullptr ) {
             throw Error( "Cannot open the display: %s", SDL_GetError() );
+        }
+        if ( options.fullscreen ) {
+            ToggleFullscreen( Screen.sdlSurface );
         }
 
         // 44100 Hz, 16 bits, 4096-frame device buffers, 4 effect voices, no interpolation.
