@@ -13,9 +13,10 @@ bool soundRunning = false;
 bool soundMixerPulled = false;
 int64_t soundMixedFrames = 0;
 AudioDeviceOpener openAudioDevice = SDL_OpenAudio;
-// What the sound server and its sink hold once the device has taken a buffer: measured from
-// outside, with the picture and the sound of a window recorded together.
-const int soundOutputLatencyMs = 0;
+// What the sound server and its sink hold once the device has taken a buffer. Measured from
+// outside with tools/avsync/measure.sh (SDL's PulseAudio output, PulseAudio 16): with the queue
+// modelled as the device buffer alone, the picture came 81 ms before the sound.
+const int soundOutputLatencyMs = 80;
 
 namespace {
 
