@@ -11,7 +11,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev
                libmikmod-dev libminizip-dev zlib1g-dev console-setup-linux)
 # Packages the test suite needs on top: unit tests, a virtual X server, screenshots, players.
-test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick sox ffmpeg
+test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick sox ffmpeg python3-numpy python3-pil
                openmpt123 xmp unzip clang libclang-rt-14-dev)
 
 install_packages() {
