@@ -6,6 +6,7 @@
 
 #include "demo/DemoRun.h"
 #include "demo/FrameClock.h"
+#include "demo/FramePacer.h"
 #include "demo/Options.h"
 #include "demo/Screen.h"
 #include "demo/Window.h"
@@ -69,7 +70,8 @@ bool HandleInput() {
     return quit;
 }
 
-void RunFrames( DemoRun &run ) {
+// The frames until the end or a quit; with a pacer, each waits for its refresh after it is presented.
+void RunFrames( DemoRun &run, FramePacer *pacer ) {
     MusicCursor song( run.music );
     bool quit = false;
     while ( !quit ) {
@@ -81,6 +83,9 @@ void RunFrames( DemoRun &run ) {
             quit = true;
         }
         SDL_Flip( Screen.sdlSurface );
+        if ( pacer != nullptr ) {
+            pacer->Wait();
+        }
     }
 }
 
@@ -112,7 +117,8 @@ int SDL_main( int argc, char *argv[] ) {
         DemoRun run;
         StartRun( run, Screen );
 
-        RunFrames( run );
+        FramePacer pacer( options.paced ? DesktopRefreshRate() : 0 );
+        RunFrames( run, options.paced ? &pacer : nullptr );
 
         printf( "%s  [average FPS=%i]\n", exitTitle, frameClock.averageFps );
         run.music.Free();
