@@ -9,9 +9,9 @@ const int firstCode = 32;
 const int lastCode = 127;
 
 // From the top of a glyph to its foot: pale gold, orange, a deep rose.
-const Colour glyphTop = Rgb( 255, 252, 224 );
-const Colour glyphMiddle = Rgb( 255, 204, 80 );
-const Colour glyphFoot = Rgb( 255, 128, 176 );
+const Colour glyphTop = Rgb( 255, 254, 236 );
+const Colour glyphMiddle = Rgb( 255, 228, 140 );
+const Colour glyphFoot = Rgb( 255, 170, 204 );
 // A ring one pixel wide around every glyph, inside its cell: near black, but not the black
 // that is the font picture's colour key, so it travels with the glyph onto every picture.
 const Colour outline = Rgb( 12, 6, 24 );
