@@ -9,6 +9,9 @@ namespace {
 
 const int channels = 2;
 const int bitsPerSample = 16;
+const size_t headerBytes = 44;
+// The RIFF size counts the file after its first 8 bytes in 32 bits.
+const uint64_t mostDataBytes = UINT32_MAX - ( headerBytes - 8 );
 
 void Put16( std::string &out, uint32_t value ) {
     out += static_cast<char>( value & 0xFF );
@@ -40,9 +43,7 @@ std::string Header( int rate, uint32_t dataBytes ) {
 }  // namespace
 
 WavFile::~WavFile() {
-    if ( file != nullptr ) {
-        fclose( file );
-    }
+    Discard();
 }
 
 void WavFile::Open( const std::string &filePath, int sampleRate ) {
@@ -57,6 +58,9 @@ void WavFile::Open( const std::string &filePath, int sampleRate ) {
 }
 
 void WavFile::Append( const std::vector<Uint8> &bytes ) {
+    if ( dataBytes + static_cast<uint64_t>( bytes.size() ) > mostDataBytes ) {
+        throw Error( "Cannot write '%s': a WAV file holds at most 4 GiB of sound", path.c_str() );
+    }
     if ( !bytes.empty() && fwrite( bytes.data(), 1, bytes.size(), file ) != bytes.size() ) {
         throw Error( "Cannot write '%s': %s", path.c_str(), strerror( errno ) );
     }
@@ -72,5 +76,12 @@ void WavFile::Close() {
     file = nullptr;
     if ( failed || closeFailed ) {
         throw Error( "Cannot write '%s': %s", path.c_str(), strerror( errno ) );
+    }
+}
+
+void WavFile::Discard() {
+    if ( file != nullptr ) {
+        fclose( file );
+        file = nullptr;
     }
 }

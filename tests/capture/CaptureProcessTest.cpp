@@ -218,7 +218,7 @@ const RefusalCase refusalCases[] = {
     { "FramePastTheEnd", { "--frame", "100000", "shot.png" }, "", nullptr, 1,
       "orbivolta-capture: Frame 100000 is past the end: at 60 fps the demo ends with frame ", "shot.png" },
     { "NoData", { "frames" }, "empty", nullptr, 1,
-      "orbivolta-capture: Cannot Load Module: 'zip:data.pak,data/zik.xm' (", nullptr },
+      "orbivolta-capture: Cannot Load Module: 'zip:data.pak,data/zik.xm' (", "empty/frames" },
 };
 
 class CaptureRefuses : public CaptureFolder, public testing::WithParamInterface<RefusalCase> {};
