@@ -106,7 +106,7 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
         const bool termDue = ( options.sigtermAfterMs >= 0 && now >= options.sigtermAfterMs ) ||
                              ( !watchedFile.empty() && access( watchedFile.c_str(), F_OK ) == 0 );
         if ( !termSent && termDue ) {
-            kill( child, SIGTERM );
+            kill( child, options.stopSignal );
             termSent = true;
         }
         if ( !killSent && now >= options.timeoutMs ) {
