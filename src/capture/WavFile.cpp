@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/LittleEndian.h"
 #include "diag/Error.h"
 
 namespace {
@@ -12,16 +13,6 @@ const int bitsPerSample = 16;
 const size_t headerBytes = 44;
 // The RIFF size counts the file after its first 8 bytes in 32 bits.
 const uint64_t mostDataBytes = UINT32_MAX - ( headerBytes - 8 );
-
-void Put16( std::string &out, uint32_t value ) {
-    out += static_cast<char>( value & 0xFF );
-    out += static_cast<char>( ( value >> 8 ) & 0xFF );
-}
-
-void Put32( std::string &out, uint32_t value ) {
-    Put16( out, value & 0xFFFF );
-    Put16( out, value >> 16 );
-}
 
 std::string Header( int rate, uint32_t dataBytes ) {
     const uint32_t blockAlign = channels * bitsPerSample / 8;

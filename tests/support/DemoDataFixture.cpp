@@ -14,7 +14,7 @@ Rgb SmallPicturePixel( int x, int ) {
     return x < smallPictureSize / 2 ? Rgb() : smallPictureColour;
 }
 
-std::vector<ArchiveMember> DemoDataMembers( const std::string &leftOut ) {
+std::vector<TestMember> DemoDataMembers( const std::string &leftOut ) {
     const int fontWidth = 16 * 8;       // 16 glyph cells of 8x14 pixels, six rows of them
     const int fontHeight = 6 * 14;
     const std::vector<std::pair<std::string, std::string>> entries = {
@@ -26,7 +26,7 @@ std::vector<ArchiveMember> DemoDataMembers( const std::string &leftOut ) {
         { "data/tuto.bmp", EncodeBMP( MakePicture( 64, 64, Black ) ) },
         { "data/yoq.bmp", EncodeBMP( MakePicture( 256, 256, Black ) ) },     // the rotozoom's source size
     };
-    std::vector<ArchiveMember> members;
+    std::vector<TestMember> members;
     for ( const auto &entry : entries ) {
         if ( entry.first != leftOut ) {
             members.push_back( DeflatedMember( entry.first, entry.second ) );

@@ -1,6 +1,6 @@
 #include "support/PictureFixture.h"
 
-#include "support/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ void PutBgr( std::string &out, const Rgb &colour ) {
 
 }  // namespace
 
-Picture MakePicture( int width, int height, Rgb ( *colour )( int x, int y ) ) {
-    Picture picture;
+TestPicture MakePicture( int width, int height, Rgb ( *colour )( int x, int y ) ) {
+    TestPicture picture;
     picture.width = width;
     picture.height = height;
     for ( int y = 0; y < height; y++ ) {
@@ -29,7 +29,7 @@ Picture MakePicture( int width, int height, Rgb ( *colour )( int x, int y ) ) {
     return picture;
 }
 
-std::string EncodeBMP( const Picture &picture ) {
+std::string EncodeBMP( const TestPicture &picture ) {
     const int rowSize = ( picture.width * 3 + 3 ) & ~3;     // rows padded to 4 bytes
     const int dataOffset = bmpFileHeaderSize + bmpInfoHeaderSize;
     std::string out;
@@ -57,7 +57,7 @@ std::string EncodeBMP( const Picture &picture ) {
     return out;
 }
 
-std::string EncodeTGA( const Picture &picture ) {
+std::string EncodeTGA( const TestPicture &picture ) {
     std::string out;
     Put8( out, 0 );                     // no image id
     Put8( out, 0 );                     // no colour map

@@ -10,8 +10,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
+
+#include "capture/WavFile.h"    // the capture program's WAV writer
+#include "diag/Error.h"
 
 namespace {
 
@@ -37,30 +41,6 @@ struct Level {
     double RmsDb() const { return 10.0 * std::log10( std::max( sumSquares / std::max( samples, 1L ), 1e-20 ) ); }
     double Seconds() const { return samples / 2.0 / mixRate; }
 };
-
-void Put16( FILE *file, int value ) {
-    std::fputc( value & 0xFF, file );
-    std::fputc( ( value >> 8 ) & 0xFF, file );
-}
-void Put32( FILE *file, uint32_t value ) {
-    Put16( file, static_cast<int>( value & 0xFFFF ) );
-    Put16( file, static_cast<int>( value >> 16 ) );
-}
-
-void WriteWavHeader( FILE *file, uint32_t dataBytes ) {
-    std::fputs( "RIFF", file );
-    Put32( file, 36 + dataBytes );
-    std::fputs( "WAVEfmt ", file );
-    Put32( file, 16 );
-    Put16( file, 1 );                       // PCM
-    Put16( file, 2 );
-    Put32( file, mixRate );
-    Put32( file, mixRate * 4 );
-    Put16( file, 4 );
-    Put16( file, 16 );
-    std::fputs( "data", file );
-    Put32( file, dataBytes );
-}
 
 }  // namespace
 
@@ -94,35 +74,34 @@ int main( int argc, char **argv ) {
     }
     module->wrap = 0;
     module->loop = 0;
-    FILE *file = std::fopen( argv[2], "wb" );
-    if ( file == nullptr ) {
-        std::fprintf( stderr, "render_module: cannot write %s\n", argv[2] );
+    WavFile wav;
+    try {
+        wav.Open( argv[2], mixRate );
+    } catch ( const Error &error ) {
+        std::fprintf( stderr, "render_module: %s\n", error.message );
         Player_Free( module );
         MikMod_Exit();
         return 1;
     }
-    WriteWavHeader( file, 0 );
     Player_Start( module );
     Player_SetVolume( playerVolume );
 
     std::map<int, Level> levels;
     Level total;
     std::vector<int16_t> chunk( framesPerChunk * 2 );
-    uint32_t dataBytes = 0;
+    std::vector<Uint8> bytes( chunk.size() * 2 );
     // Stops when the player ends, or after an hour should the module loop.
-    while ( Player_Active() && dataBytes < 3600u * mixRate * 4 ) {
+    while ( Player_Active() && wav.dataBytes < 3600u * mixRate * 4 ) {
         const int position = module->sngpos;
         VC_WriteBytes( reinterpret_cast<SBYTE *>( chunk.data() ), static_cast<ULONG>( chunk.size() * 2 ) );
         for ( int16_t sample : chunk ) {
             levels[position].Add( sample );
             total.Add( sample );
         }
-        std::fwrite( chunk.data(), 2, chunk.size(), file );
-        dataBytes += static_cast<uint32_t>( chunk.size() * 2 );
+        memcpy( bytes.data(), chunk.data(), bytes.size() );
+        wav.Append( bytes );
     }
-    std::fseek( file, 0, SEEK_SET );
-    WriteWavHeader( file, dataBytes );
-    std::fclose( file );
+    wav.Close();
     Player_Stop();
     Player_Free( module );
     MikMod_Exit();
