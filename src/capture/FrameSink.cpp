@@ -33,29 +33,26 @@ public:
         if ( stat( folder.c_str(), &info ) != 0 || !S_ISDIR( info.st_mode ) ) {
             throw Error( "Cannot write into '%s': it is not a folder", folder.c_str() );
         }
-        written.push_back( folder + "/sound.wav" );
-        sound.Open( written.back(), sampleRate );
-        written.push_back( folder + "/frames.txt" );
-        index = fopen( written.back().c_str(), "w" );
-        if ( index == nullptr ) {
-            throw Error( "Cannot write '%s': %s", written.back().c_str(), strerror( errno ) );
+        try {
+            // A file is listed once made, so that a failure removes no file it did not make.
+            sound.Open( folder + "/sound.wav", sampleRate );
+            written.push_back( sound.path );
+            const std::string indexPath = folder + "/frames.txt";
+            index = fopen( indexPath.c_str(), "w" );
+            if ( index == nullptr ) {
+                throw Error( "Cannot write '%s': %s", indexPath.c_str(), strerror( errno ) );
+            }
+            written.push_back( indexPath );
+            fprintf( index, "# frame time_ms position row\n" );
+            frames = std::make_unique<PngFileQueue>( frameSide );
+        } catch ( const Error & ) {
+            RemoveWritten();
+            throw;
         }
-        fprintf( index, "# frame time_ms position row\n" );
-        frames = std::make_unique<PngFileQueue>( frameSide );
     }
     ~FolderSink() override {
-        frames.reset();
-        if ( index != nullptr ) {
-            fclose( index );
-        }
         if ( !finished ) {
-            sound.Discard();
-            for ( const std::string &path : written ) {
-                remove( path.c_str() );
-            }
-            if ( madeFolder ) {
-                rmdir( folder.c_str() );
-            }
+            RemoveWritten();
         }
     }
 
@@ -64,8 +61,8 @@ public:
     void Frame( const std::vector<uint8_t> &rgb, const FrameInfo &info ) override {
         char name[32];
         snprintf( name, sizeof( name ), "/frame-%06lld.png", static_cast<long long>( info.frame ) );
+        frames->Write( folder + name, rgb );
         written.push_back( folder + name );
-        frames->Write( written.back(), rgb );
         fprintf( index, "%lld %u %d %d\n", static_cast<long long>( info.frame ), info.timeMs, info.position,
                  info.row );
     }
@@ -82,6 +79,22 @@ public:
     }
 
 private:
+    // Everything closed and what the capture made removed again.
+    void RemoveWritten() {
+        frames.reset();
+        if ( index != nullptr ) {
+            fclose( index );
+            index = nullptr;
+        }
+        sound.Discard();
+        for ( const std::string &path : written ) {
+            remove( path.c_str() );
+        }
+        if ( madeFolder ) {
+            rmdir( folder.c_str() );
+        }
+    }
+
     std::string folder;
     bool        madeFolder = false;     // the folder did not exist before
     std::vector<std::string> written;   // every file made in it, to remove when the capture fails
