@@ -74,34 +74,34 @@ int main( int argc, char **argv ) {
     }
     module->wrap = 0;
     module->loop = 0;
-    WavFile wav;
+    std::map<int, Level> levels;
+    Level total;
     try {
+        WavFile wav;
         wav.Open( argv[2], mixRate );
+        Player_Start( module );
+        Player_SetVolume( playerVolume );
+        std::vector<int16_t> chunk( framesPerChunk * 2 );
+        std::vector<Uint8> bytes( chunk.size() * 2 );
+        // Stops when the player ends, or after an hour should the module loop.
+        while ( Player_Active() && wav.dataBytes < 3600u * mixRate * 4 ) {
+            const int position = module->sngpos;
+            VC_WriteBytes( reinterpret_cast<SBYTE *>( chunk.data() ), static_cast<ULONG>( chunk.size() * 2 ) );
+            for ( int16_t sample : chunk ) {
+                levels[position].Add( sample );
+                total.Add( sample );
+            }
+            memcpy( bytes.data(), chunk.data(), bytes.size() );
+            wav.Append( bytes );
+        }
+        wav.Close();
     } catch ( const Error &error ) {
         std::fprintf( stderr, "render_module: %s\n", error.message );
+        Player_Stop();
         Player_Free( module );
         MikMod_Exit();
         return 1;
     }
-    Player_Start( module );
-    Player_SetVolume( playerVolume );
-
-    std::map<int, Level> levels;
-    Level total;
-    std::vector<int16_t> chunk( framesPerChunk * 2 );
-    std::vector<Uint8> bytes( chunk.size() * 2 );
-    // Stops when the player ends, or after an hour should the module loop.
-    while ( Player_Active() && wav.dataBytes < 3600u * mixRate * 4 ) {
-        const int position = module->sngpos;
-        VC_WriteBytes( reinterpret_cast<SBYTE *>( chunk.data() ), static_cast<ULONG>( chunk.size() * 2 ) );
-        for ( int16_t sample : chunk ) {
-            levels[position].Add( sample );
-            total.Add( sample );
-        }
-        memcpy( bytes.data(), chunk.data(), bytes.size() );
-        wav.Append( bytes );
-    }
-    wav.Close();
     Player_Stop();
     Player_Free( module );
     MikMod_Exit();
