@@ -16,6 +16,7 @@
 
 #include "capture/WavFile.h"    // the capture program's WAV writer
 #include "diag/Error.h"
+#include "support/PlainMixer.h"
 
 namespace {
 
@@ -49,23 +50,10 @@ int main( int argc, char **argv ) {
         std::fprintf( stderr, "usage: render_module MODULE OUT.wav\n" );
         return 2;
     }
-    // The mixer as the demo sets it up: 16-bit stereo at 44100 Hz, no interpolation; the
-    // no-sound driver needs to be told to mix in software, as the sound card drivers do.
-    MikMod_RegisterDriver( &drv_nos );
-    MikMod_RegisterAllLoaders();
-    md_mode = DMODE_STEREO | DMODE_16BITS | DMODE_SOFT_MUSIC | DMODE_SOFT_SNDFX;
-    md_mixfreq = mixRate;
-    md_device = 0;
-    md_volume = 96;
-    md_musicvolume = 128;
-    md_sndfxvolume = 128;
-    md_pansep = 128;
-    md_reverb = 0;
-    if ( MikMod_Init( "" ) != 0 ) {
+    if ( !StartPlainMixer() ) {
         std::fprintf( stderr, "render_module: %s\n", MikMod_strerror( MikMod_errno ) );
         return 1;
     }
-    MikMod_SetNumVoices( -1, 4 );
     MODULE *module = Player_Load( argv[1], maxVoices, 0 );
     if ( module == nullptr ) {
         std::fprintf( stderr, "render_module: %s: %s\n", argv[1], MikMod_strerror( MikMod_errno ) );
