@@ -10,9 +10,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Packages to build and run the demo.
 demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev
                libmikmod-dev libminizip-dev zlib1g-dev console-setup-linux)
-# Packages the test suite needs on top: unit tests, a virtual X server, screenshots, players.
-test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick sox ffmpeg
-               openmpt123 xmp unzip clang libclang-rt-14-dev)
+# Packages the test suite needs on top: unit tests, a virtual X server with the core fonts that
+# SDL's message box draws its text in (only a recommendation of the server's packages), screenshots,
+# players.
+test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool x11-utils imagemagick sox
+               ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev)
 
 install_packages() {
     local missing=()
@@ -27,6 +29,12 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Every suite runs all its tests, whatever an earlier configure of the same folder chose; a run
+# that finds no test at all is a failure.
+run_tests() {
+    ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$jobs" "${@:2}"
+}
+
 configure_and_build() {
     local folder=$1
     shift
@@ -37,7 +45,7 @@ configure_and_build() {
 case "${1:-}" in
     demo)
         install_packages "${demo_packages[@]}"
-        configure_and_build "$build" -DORBIVOLTA_TESTS=OFF -DORBIVOLTA_BENCH=OFF
+        configure_and_build "$build" -DORBIVOLTA_SANITIZE= -DORBIVOLTA_FUZZ=OFF -DORBIVOLTA_TESTS=OFF -DORBIVOLTA_BENCH=OFF
         cd "$build"
         if [ ! -f data.pak ]; then
             echo "No data.pak in $build: the demo will stop with a message naming the missing data."
@@ -46,15 +54,15 @@ case "${1:-}" in
         ;;
     test)
         install_packages "${demo_packages[@]}" "${test_packages[@]}"
-        configure_and_build "$build"
-        ctest --test-dir "$build" --output-on-failure -j "$jobs"
+        configure_and_build "$build" -DORBIVOLTA_SANITIZE= -DORBIVOLTA_FUZZ=OFF -DORBIVOLTA_TESTS=ON -DORBIVOLTA_BENCH=ON
+        run_tests "$build"
         # The suite again under AddressSanitizer + UndefinedBehaviorSanitizer, where the soak runs
         # the whole demo three times in place of the one long run, and under ThreadSanitizer,
         # without the capture program's runs (one thread; six minutes of CPU there).
-        configure_and_build "$here/build-asan" -DORBIVOLTA_SANITIZE=address -DORBIVOLTA_BENCH=OFF
-        ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" -LE long
-        configure_and_build "$here/build-tsan" -DORBIVOLTA_SANITIZE=thread -DORBIVOLTA_BENCH=OFF
-        ctest --test-dir "$here/build-tsan" --output-on-failure -j "$jobs" -LE capture
+        configure_and_build "$here/build-asan" -DORBIVOLTA_SANITIZE=address -DORBIVOLTA_TESTS=ON -DORBIVOLTA_BENCH=OFF
+        run_tests "$here/build-asan" -LE long
+        configure_and_build "$here/build-tsan" -DORBIVOLTA_SANITIZE=thread -DORBIVOLTA_TESTS=ON -DORBIVOLTA_BENCH=OFF
+        run_tests "$here/build-tsan" -LE capture
         # Each fuzz target for a minute, after its regression inputs.
         CC=clang CXX=clang++ configure_and_build "$here/build-fuzz" -DORBIVOLTA_FUZZ=ON -DORBIVOLTA_TESTS=OFF -DORBIVOLTA_BENCH=OFF
         bash "$here/tests/fuzz/run.sh" "$here/build-fuzz" 60

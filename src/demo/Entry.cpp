@@ -2,7 +2,8 @@
 
 #include <SDL.h>
 #include <cstdio>
-#include <cstdlib>  // setenv: SDL's presentation hints
+#include <cstdlib>  // setenv: SDL's presentation hints; getenv: the display the user has
+#include <cstring>
 
 #include "demo/DemoRun.h"
 #include "demo/FrameClock.h"
@@ -23,6 +24,28 @@ const Uint32 frameWaitWithF1 = 30;     // ms
 void PresentInSoftware() {
     setenv( "SDL_RENDER_DRIVER", "software", 0 );
     setenv( "SDL_FRAMEBUFFER_ACCELERATION", "0", 0 );
+}
+
+// SDL falls back to its offscreen driver when no display server answers: the demo would run
+// in a window nobody sees, for ever without a sound card. Unless the user named a driver, that
+// is no display, and the error says why and how to run headless.
+void RefuseAnUnseenDisplay() {
+    const char *asked = getenv( "SDL_VIDEODRIVER" );
+    char driver[32];
+    if ( ( asked != nullptr && asked[0] != '\0' ) || SDL_VideoDriverName( driver, sizeof( driver ) ) == nullptr ||
+         strcmp( driver, "offscreen" ) != 0 ) {
+        return;
+    }
+    const char *x11 = getenv( "DISPLAY" );
+    const char *wayland = getenv( "WAYLAND_DISPLAY" );
+    const bool x11Set = x11 != nullptr && x11[0] != '\0';
+    const bool waylandSet = wayland != nullptr && wayland[0] != '\0';
+    const char *const headless = "to run without a display, set SDL_VIDEODRIVER=dummy";
+    if ( !x11Set && !waylandSet ) {
+        throw Error( "Cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set; %s", headless );
+    }
+    throw Error( "Cannot open the display: no display server answers at DISPLAY=%s WAYLAND_DISPLAY=%s; %s",
+                 x11Set ? x11 : "(unset)", waylandSet ? wayland : "(unset)", headless );
 }
 
 // Events and keyboard: Escape or a close request ends the demo after this frame; F1 held
@@ -67,6 +90,7 @@ int SDL_main( int, char *[] ) {
     PresentInSoftware();
     SDL_Init( SDL_INIT_EVERYTHING );
     try {
+        RefuseAnUnseenDisplay();
         Screen.sdlSurface = SetVideoModeFromString( demoModeString );
         if ( Screen.sdlSurface == nullptr ) {
             throw Error( "Cannot open the display: %s", SDL_GetError() );
