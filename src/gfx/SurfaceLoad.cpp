@@ -33,11 +33,13 @@ void Surface::Load( const char *resourceName ) {
 }
 
 bool Surface::LoadBMP( SDL_RWops *stream ) {
+    Free();
     sdlSurface = BmpFitsStream( stream ) ? SDL_LoadBMP_RW( stream, keepStreamOpen ) : nullptr;
     return sdlSurface != nullptr;
 }
 
 bool Surface::LoadTGA( SDL_RWops *stream ) {
+    Free();
     sdlSurface = TgaFitsStream( stream ) ? IMG_LoadTGA_RW( stream ) : nullptr;
     return sdlSurface != nullptr;
 }

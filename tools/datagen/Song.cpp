@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Instruments.h"
+#include "demo/LastPosition.h"
 
 namespace {
 
@@ -639,7 +640,7 @@ XmModule MakeSong() {
 }
 
 XmModule MakeShortSong() {
-    const int positions = 26;
+    const int positions = songPositions;
     const int rows = 16;
     XmModule module;
     module.name = "Orbivolta short";
