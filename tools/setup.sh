@@ -12,9 +12,9 @@ demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-imag
                libmikmod-dev libminizip-dev zlib1g-dev console-setup-linux)
 # Packages the test suite needs on top: unit tests, a virtual X server with the core fonts that
 # SDL's message box draws its text in (only a recommendation of the server's packages), screenshots,
-# players.
+# players, and Python's numpy and Pillow for the measuring scripts under tools/measure.
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool x11-utils openbox imagemagick
-               sox ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev)
+               sox ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev python3-numpy python3-pil)
 
 install_packages() {
     local missing=()

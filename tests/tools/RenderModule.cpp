@@ -3,10 +3,12 @@
 //
 //   render_module MODULE OUT.wav
 //
-// Prints one line a position, "position P peak -X.X dBFS rms -Y.Y dBFS seconds S", then a
+// Prints one line a position, "position P peak -X.X dBFS rms -Y.Y dBFS seconds S tail -Z.Z dBFS",
+// the tail being the peak of the position's last 100 ms, then a
 // line "total peak ... rms ... seconds ... clipped N", N counting samples at full scale.
 #include <mikmod.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +65,7 @@ int main( int argc, char **argv ) {
     module->wrap = 0;
     module->loop = 0;
     std::map<int, Level> levels;
+    std::map<int, std::vector<double>> chunkPeaks;     // per position, of every chunk in turn
     Level total;
     try {
         WavFile wav;
@@ -75,10 +78,13 @@ int main( int argc, char **argv ) {
         while ( Player_Active() && wav.dataBytes < 3600u * mixRate * 4 ) {
             const int position = module->sngpos;
             VC_WriteBytes( reinterpret_cast<SBYTE *>( chunk.data() ), static_cast<ULONG>( chunk.size() * 2 ) );
+            double chunkPeak = 0.0;
             for ( int16_t sample : chunk ) {
                 levels[position].Add( sample );
                 total.Add( sample );
+                chunkPeak = std::max( chunkPeak, std::fabs( sample / 32768.0 ) );
             }
+            chunkPeaks[position].push_back( chunkPeak );
             memcpy( bytes.data(), chunk.data(), bytes.size() );
             wav.Append( bytes );
         }
@@ -94,9 +100,16 @@ int main( int argc, char **argv ) {
     Player_Free( module );
     MikMod_Exit();
 
+    const size_t tailChunks = ( mixRate / 10 + framesPerChunk - 1 ) / framesPerChunk;
     for ( const auto &entry : levels ) {
-        std::printf( "position %d peak %.1f dBFS rms %.1f dBFS seconds %.2f\n", entry.first, entry.second.PeakDb(),
-                     entry.second.RmsDb(), entry.second.Seconds() );
+        const std::vector<double> &peaks = chunkPeaks[entry.first];
+        double tail = 0.0;
+        for ( size_t i = peaks.size() > tailChunks ? peaks.size() - tailChunks : 0; i < peaks.size(); i++ ) {
+            tail = std::max( tail, peaks[i] );
+        }
+        std::printf( "position %d peak %.1f dBFS rms %.1f dBFS seconds %.2f tail %.1f dBFS\n", entry.first,
+                     entry.second.PeakDb(), entry.second.RmsDb(), entry.second.Seconds(),
+                     20.0 * std::log10( std::max( tail, 1e-10 ) ) );
     }
     std::printf( "total peak %.1f dBFS rms %.1f dBFS seconds %.2f clipped %ld\n", total.PeakDb(), total.RmsDb(),
                  total.Seconds(), total.clipped );
