@@ -69,12 +69,26 @@ bool HandleInput() {
     return quit;
 }
 
+void RunFrames( DemoRun &run ) {
+    MusicCursor song( run.music );
+    bool quit = false;
+    while ( !quit ) {
+        if ( HandleInput() ) {
+            quit = true;
+        }
+        frameClock.Advance();
+        if ( DrawFrame( run, Screen, song, frameClock ) ) {
+            quit = true;
+        }
+        SDL_Flip( Screen.sdlSurface );
+    }
+}
+
 }  // namespace
 
-DemoSession *OpenDemo() {
+int SDL_main( int, char *[] ) {
     PresentInSoftware();
     SDL_Init( SDL_INIT_EVERYTHING );
-    DemoSession *session = nullptr;
     try {
         RefuseAnUnseenDisplay();
         Screen.sdlSurface = SetVideoModeFromString( demoModeString );
@@ -86,43 +100,18 @@ DemoSession *OpenDemo() {
         OpenSound( 44100, 16, 4096, 4, false );
         ResumeSound();
 
-        session = new DemoSession;
-        StartRun( session->run, Screen );
-        return session;
+        DemoRun run;
+        StartRun( run, Screen );
+
+        RunFrames( run );
+
+        printf( "%s  [average FPS=%i]\n", exitTitle, frameClock.averageFps );
+        run.music.Free();
+        CloseSound();
     } catch ( const Error &error ) {
-        delete session;
         error.Show();
     }
     Screen.Free();
     SDL_Quit();
-    return nullptr;
-}
-
-bool RunDemoFrame( DemoSession &session ) {
-    bool quit = HandleInput();
-    frameClock.Advance();
-    if ( DrawFrame( session.run, Screen, session.song, frameClock ) ) {
-        quit = true;
-    }
-    SDL_Flip( Screen.sdlSurface );
-    return quit;
-}
-
-void CloseDemo( DemoSession *session ) {
-    printf( "%s  [average FPS=%i]\n", exitTitle, frameClock.averageFps );
-    session->run.music.Free();
-    CloseSound();
-    delete session;
-    Screen.Free();
-    SDL_Quit();
-}
-
-int SDL_main( int, char *[] ) {
-    DemoSession *session = OpenDemo();
-    if ( session != nullptr ) {
-        while ( !RunDemoFrame( *session ) ) {
-        }
-        CloseDemo( session );
-    }
     return 0;
 }

@@ -1,6 +1,9 @@
 /* SDL 1.2 video driver for the browser: the screen is a plain software surface, SDL's own
-   blitters draw into it, and every update copies it to the page's canvas (Module.canvas).
-   Keys come from the page's keydown and keyup events. */
+   blitters draw into it, and every update copies it to the page's canvas (Module.canvas), tells
+   the page (Module.onDemoFrame) and waits for the browser's next animation frame: the program's
+   own frame loop runs unchanged, suspended there by Asyncify while the browser draws, plays the
+   sound and delivers the keys (keydown and keyup of the page). SDL_Quit tells the page
+   (Module.onDemoEnd). */
 #include "SDL_config.h"
 
 #include <emscripten.h>
@@ -18,6 +21,11 @@ struct SDL_PrivateVideoData {
     void *buffer;   /* the screen's pixels, XRGB8888 */
     Uint8 *rgba;    /* the canvas's copy, RGBA bytes */
 };
+
+/* Suspends the program until the browser's next animation frame. */
+EM_ASYNC_JS(void, WaitForAnimationFrame, (void), {
+    await new Promise(function (resolve) { requestAnimationFrame(resolve); });
+});
 
 static SDLKey KeyFromCode(unsigned long code)
 {
@@ -138,7 +146,9 @@ static void WEB_UpdateRects(_THIS, int numrects, SDL_Rect *rects)
         if (!Module['webContext']) Module['webContext'] = canvas.getContext('2d');
         var bytes = new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4);
         Module['webContext'].putImageData(new ImageData(bytes, $1, $2), 0, 0);
+        if (Module['onDemoFrame']) Module['onDemoFrame']();
     }, target, screen->w, screen->h);
+    WaitForAnimationFrame();
 }
 
 static int WEB_SetColors(_THIS, int firstcolor, int ncolors, SDL_Color *colors)
@@ -155,6 +165,7 @@ static void WEB_VideoQuit(_THIS)
         this->screen->pixels = NULL;
     }
     FreeBuffers(this);
+    EM_ASM({ if (Module['onDemoEnd']) Module['onDemoEnd'](); });
 }
 
 static void WEB_InitOSKeymap(_THIS) { (void)this; }
