@@ -12,6 +12,8 @@ set(ENV{PKG_CONFIG_LIBDIR} ${ORBIVOLTA_WEB_DEPS}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 set(PKG_CONFIG_EXECUTABLE pkg-config CACHE FILEPATH "pkg-config of the build machine")
 
+# Its tests are the page's in a browser (tools/web/CMakeLists.txt), not the native suites.
+enable_testing()
 set(ORBIVOLTA_TESTS OFF CACHE BOOL "" FORCE)
 set(ORBIVOLTA_BENCH OFF CACHE BOOL "" FORCE)
 set(ORBIVOLTA_FUZZ OFF CACHE BOOL "" FORCE)
