@@ -13,12 +13,12 @@ demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-imag
 # Packages the test suite needs on top: unit tests, a virtual X server with the core fonts that
 # SDL's message box draws its text in (only a recommendation of the server's packages), screenshots,
 # players.
-test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool x11-utils imagemagick sox
-               ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev)
+test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool x11-utils openbox imagemagick
+               sox ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev)
 
-# Packages of the browser build and its tests: emscripten,
-# Chromium, Python for the page's web server and the browser driver, and dpkg-dev to unpack the
-# Debian source packages the browser build compiles its libraries from.
+# Packages of the browser build and its tests: emscripten, Chromium, Python for the page's web
+# server and the browser driver, and dpkg-dev to unpack the Debian source packages the browser
+# build compiles its libraries from.
 web_packages=(emscripten chromium python3 dpkg-dev)
 
 install_packages() {

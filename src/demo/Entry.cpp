@@ -7,7 +7,10 @@
 
 #include "demo/DemoRun.h"
 #include "demo/FrameClock.h"
+#include "demo/FramePacer.h"
+#include "demo/Options.h"
 #include "demo/Screen.h"
+#include "demo/Window.h"
 #include "diag/Error.h"
 #include "gfx/VideoMode.h"
 #include "sound/Music.h"
@@ -17,6 +20,25 @@ namespace {
 
 const char *const exitTitle = "Orbivolta";
 const Uint32 frameWaitWithF1 = 30;     // ms
+const int usageExitStatus = 2;
+const int displaySide = 256;            // pixels, the width and height of the mode string
+
+// The command line: false when the run ends here, before anything is opened, with the exit
+// status in status: 0 after --help, 2 after a wrong command line, shown with the usage.
+bool ReadCommandLine( int argc, char *argv[], DemoOptions &options, int &status ) {
+    char problem[300];
+    if ( !ParseDemoOptions( argc, argv, options, problem, sizeof( problem ) ) ) {
+        fprintf( stderr, "orbivolta: %s\n%s", problem, DemoUsage() );
+        status = usageExitStatus;
+        return false;
+    }
+    if ( options.help ) {
+        fputs( DemoUsage(), stdout );
+        status = 0;
+        return false;
+    }
+    return true;
+}
 
 // Presents the display in software. An accelerated renderer would load the system's OpenGL
 // driver, C++ code whose thousands of allocations and releases at start-up would all pass
@@ -48,8 +70,8 @@ void RefuseAnUnseenDisplay() {
                  x11Set ? x11 : "(unset)", waylandSet ? wayland : "(unset)", headless );
 }
 
-// Events and keyboard: Escape or a close request ends the demo after this frame; F1 held
-// makes the frame wait, before the clock reads the time.
+// Events and keyboard: Escape or a close request ends the demo after this frame; F11 or
+// Alt+Enter toggles fullscreen; F1 held makes the frame wait, before the clock reads the time.
 bool HandleInput() {
     bool quit = false;
     SDL_PumpEvents();
@@ -61,6 +83,8 @@ bool HandleInput() {
     while ( SDL_PollEvent( &event ) ) {
         if ( event.type == SDL_QUIT ) {
             quit = true;
+        } else if ( event.type == SDL_KEYDOWN && IsFullscreenToggle( event.key.keysym ) ) {
+            ToggleFullscreen( Screen.sdlSurface );
         }
     }
     if ( keys[SDLK_F1] == 1 ) {
@@ -69,7 +93,8 @@ bool HandleInput() {
     return quit;
 }
 
-void RunFrames( DemoRun &run ) {
+// The frames until the end or a quit; with a pacer, each waits for its refresh after it is presented.
+void RunFrames( DemoRun &run, FramePacer *pacer ) {
     MusicCursor song( run.music );
     bool quit = false;
     while ( !quit ) {
@@ -81,19 +106,32 @@ void RunFrames( DemoRun &run ) {
             quit = true;
         }
         SDL_Flip( Screen.sdlSurface );
+        if ( pacer != nullptr ) {
+            pacer->Wait();
+        }
     }
 }
 
 }  // namespace
 
-int SDL_main( int, char *[] ) {
+int SDL_main( int argc, char *argv[] ) {
+    DemoOptions options;
+    int status = 0;
+    if ( !ReadCommandLine( argc, argv, options, status ) ) {
+        return status;
+    }
     PresentInSoftware();
+    AskForCrispPixels();
     SDL_Init( SDL_INIT_EVERYTHING );
     try {
         RefuseAnUnseenDisplay();
+        ChooseWindowScale( options.scale, displaySide );
         Screen.sdlSurface = SetVideoModeFromString( demoModeString );
         if ( Screen.sdlSurface == nullptr ) {
             throw Error( "Cannot open the display: %s", SDL_GetError() );
+        }
+        if ( options.fullscreen ) {
+            ToggleFullscreen( Screen.sdlSurface );
         }
 
         // 44100 Hz, 16 bits, 4096-frame device buffers, 4 effect voices, no interpolation.
@@ -103,7 +141,8 @@ int SDL_main( int, char *[] ) {
         DemoRun run;
         StartRun( run, Screen );
 
-        RunFrames( run );
+        FramePacer pacer( options.paced ? DesktopRefreshRate() : 0 );
+        RunFrames( run, options.paced ? &pacer : nullptr );
 
         printf( "%s  [average FPS=%i]\n", exitTitle, frameClock.averageFps );
         run.music.Free();

@@ -1,4 +1,5 @@
-// The demo's entry: start-up, the frame loop and shutdown. Returns 0 on every path.
+// The demo's entry: the command line, start-up, the frame loop and shutdown. Returns 0 on
+// every path but a wrong command line, which returns 2.
 #pragma once
 
 int SDL_main( int argc, char *argv[] );

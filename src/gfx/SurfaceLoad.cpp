@@ -35,12 +35,14 @@ void Surface::Load( const char *resourceName ) {
 }
 
 bool Surface::LoadBMP( SDL_RWops *stream ) {
+    Free();
     sdlSurface = BmpFitsStream( stream ) ? SDL_LoadBMP_RW( stream, keepStreamOpen ) : nullptr;
     return sdlSurface != nullptr;
 }
 
 // Without SDL_image (the browser build) no TGA is read: such a picture fails like an unreadable one.
 bool Surface::LoadTGA( SDL_RWops *stream ) {
+    Free();
 #if ORBIVOLTA_TGA
     sdlSurface = TgaFitsStream( stream ) ? IMG_LoadTGA_RW( stream ) : nullptr;
 #else

@@ -1,5 +1,5 @@
 // orbivolta-capture as a user runs it, on the build's pictures and the short test module
-// (26 positions of 16 rows, 20 ms a row): folders, one picture, a video, and its refusals.
+// (every position up to the last scene's, 16 rows each, 20 ms a row): folders, one picture, a video, and its refusals.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,10 +14,10 @@
 
 #include "CaptureFixture.h"
 #include "PlainRender.h"
+#include "demo/LastPosition.h"
 
 namespace {
 
-const int lastPosition = 25;
 const size_t wavHeaderBytes = 44;
 
 // A capture that must succeed.
@@ -58,7 +58,7 @@ TEST_F( ShortCapture, TwoCapturesAreByteIdentical ) {
     EXPECT_NE( ReadFile( folder + "/first/frame-000100.png" ), ReadFile( folder + "/first/frame-000101.png" ) );
 }
 
-// The run lasts until the song first reaches position 25: the frames after the first are as
+// The run lasts until the song first reaches its last position: the frames after the first are as
 // many as its length times the frame rate, rounded up.
 TEST_F( ShortCapture, FramesCoverTheSongUpToItsLastScene ) {
     const std::vector<SongPlace> places = SongPlaces( modulePath, lastPosition );
@@ -142,8 +142,8 @@ TEST_F( ShortCapture, EveryBeatRowIsSeenAt60Fps ) {
                 << "position " << songPlace.position << " row " << songPlace.row;
         }
     }
-    // 25 positions of 16 rows before the last scene: four beat rows each.
-    EXPECT_EQ( beatRows, 100 );
+    // The positions of 16 rows before the last scene: four beat rows each.
+    EXPECT_EQ( beatRows, lastPosition * 4 );
 }
 
 // One frame, chosen by number or by time, is the frame of the same number in a whole capture,

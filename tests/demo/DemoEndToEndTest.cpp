@@ -55,7 +55,7 @@ protected:
 
 }  // namespace
 
-// 26 positions of 16 rows at 20 ms a row: position 25 begins after 8 s.
+// The short song, 16 rows a position at 20 ms a row: the last position begins after 8 s.
 TEST_F( DemoEndToEnd, AShortSongRunsToItsLastSceneByItself ) {
     UseRealData();
     OverrideModule( ModuleShape() );

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "demo/DataMembers.h"
 #include "res/ResourceStream.h"
 #include "support/DemoDataFixture.h"
 #include "support/ModuleFixture.h"
@@ -38,10 +39,9 @@ const long long addressSpaceLimit = 1ll << 30;     // bytes; the demo needs less
 const long peakRssLimitKb = 128 * 1024;             // the real data runs in about 40 MB
 const int runMs = 1500;                             // before SIGTERM, for rows where the demo runs
 
-const std::string moduleName = "data/zik.xm";
+const std::string moduleName = dataMember::music;
 // The members in the order the demo loads them: the module first, then the pictures.
-const char *const loadOrder[] = { "data/zik.xm", "data/font.bmp", "data/vorlant.bmp", "data/small.bmp",
-                                  "data/marble.bmp", "data/tuto.bmp", "data/yoq.bmp" };
+const auto &loadOrder = dataMembers;
 const std::string noModule = "Cannot Load Module: 'zip:data.pak,data/zik.xm' (No error)";
 const std::string yoqRefused = "Cannot use picture 'zip:data.pak,data/yoq.bmp': it must be 256x256 pixels "
                                "at 32 bits per pixel, rows 1024 bytes apart";

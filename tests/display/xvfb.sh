@@ -1,16 +1,29 @@
 # Shared by the window tests: a private Xvfb server for the test, stopped on exit.
 # Sets DISPLAY; needs Debian's xvfb and xdotool.
+# usage: start_xvfb [WIDTHxHEIGHT]   (the screen's size, 640x480 unless given)
 start_xvfb() {
-    local fifo
+    local fifo size=${1:-640x480}
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     xvfb_pid=$!
     local number
     read -r -t 10 number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
     rm -f "$fifo"
     export DISPLAY=":$number"
     trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null' EXIT
+}
+
+# A window manager on the server, as every desktop has one: fullscreen needs it. Sets
+# wm_pid; needs Debian's openbox. Returns once the manager has taken the screen.
+start_window_manager() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 1 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # Waits for a window (xdotool search arguments) and prints its id.

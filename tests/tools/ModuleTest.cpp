@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "DataFiles.h"
+#include "demo/LastPosition.h"
 
 namespace {
 
@@ -132,22 +133,22 @@ double Field( const std::string &text, const std::string &pattern ) {
 TEST_F( Module, HeaderPatternsAndBeat ) {
     const XmFile xm = Parse( song );
     EXPECT_EQ( xm.version, 0x0104 );
-    EXPECT_GE( xm.orders, 26 );
+    EXPECT_GE( xm.orders, songPositions );
     EXPECT_GE( xm.channels, 4 );
     EXPECT_LE( xm.channels, 16 );
     EXPECT_EQ( xm.speed, 6 );
     EXPECT_EQ( xm.bpm, 125 );
     ASSERT_EQ( xm.orderTable.size(), static_cast<size_t>( xm.orders ) );
-    for ( int position = 0; position < 25; position++ ) {
+    for ( int position = 0; position < lastPosition; position++ ) {
         EXPECT_EQ( xm.rows[xm.orderTable[position]], 64 ) << "position " << position;
     }
-    EXPECT_LE( xm.rows[xm.orderTable[25]], 64 );
+    EXPECT_LE( xm.rows[xm.orderTable[lastPosition]], 64 );
     ExpectBeatOnEveryFourthRow( xm );
 }
 
 TEST_F( Module, ShortModuleRunsTheTimelineInSeconds ) {
     const XmFile xm = Parse( shortSong );
-    EXPECT_EQ( xm.orders, 26 );
+    EXPECT_EQ( xm.orders, songPositions );
     EXPECT_EQ( xm.speed, 1 );
     EXPECT_EQ( xm.bpm, 125 );
     for ( int position = 0; position < xm.orders; position++ ) {
@@ -155,7 +156,7 @@ TEST_F( Module, ShortModuleRunsTheTimelineInSeconds ) {
     }
     ExpectBeatOnEveryFourthRow( xm );
     const ProcessResult info = RunTool( OPENMPT123_PATH, { "--info", shortSong } );
-    EXPECT_NEAR( Field( info.out, "Duration\\.+: 00:0(\\d+\\.\\d+)" ), 26 * 16 * 0.02, 0.05 ) << info.out;
+    EXPECT_NEAR( Field( info.out, "Duration\\.+: 00:0(\\d+\\.\\d+)" ), songPositions * 16 * 0.02, 0.05 ) << info.out;
 }
 
 TEST_F( Module, OpenMptReadsItWithoutWarnings ) {
@@ -168,8 +169,8 @@ TEST_F( Module, OpenMptReadsItWithoutWarnings ) {
     EXPECT_EQ( Field( info.out, "Channels\\.+: (\\d+)" ), xm.channels );
     const double minutes = Field( info.out, "Duration\\.+: (\\d+):" );
     const double seconds = minutes * 60 + Field( info.out, "Duration\\.+: \\d+:(\\d+\\.\\d+)" );
-    // The demo ends where position 25 begins; the coda after it is short.
-    const double coda = seconds - 25 * secondsPerPosition;
+    // The demo ends where its last position begins; the coda after it is short.
+    const double coda = seconds - lastPosition * secondsPerPosition;
     EXPECT_GT( coda, 0.5 );
     EXPECT_LT( coda, secondsPerPosition );
 }
@@ -183,9 +184,9 @@ TEST_F( Module, XmpReadsItWithoutWarnings ) {
     EXPECT_EQ( Field( all, "Module length: (\\d+) patterns" ), xm.orders );
     EXPECT_EQ( Field( all, "Channels +: (\\d+)" ), xm.channels );
     const double seconds = Field( all, "Duration +: (\\d+)min" ) * 60 + Field( all, "Duration +: \\d+min(\\d+)s" );
-    // Whole seconds: the coda after position 25 is a few seconds long.
-    EXPECT_GT( seconds, 25 * secondsPerPosition );
-    EXPECT_LT( seconds, 26 * secondsPerPosition );
+    // Whole seconds: the coda after the last position's start is a few seconds long.
+    EXPECT_GT( seconds, lastPosition * secondsPerPosition );
+    EXPECT_LT( seconds, songPositions * secondsPerPosition );
 }
 
 // Rendered the way the demo plays it (libmikmod, player volume 60): every position lasts its
@@ -202,11 +203,11 @@ TEST_F( Module, LevelsOfALibmikmodRender ) {
         EXPECT_EQ( position, positions );
         EXPECT_LT( std::stod( ( *it )[2] ), -3.0 );
         EXPECT_GT( std::stod( ( *it )[3] ), -32.0 );
-        if ( position < 25 ) {
+        if ( position < lastPosition ) {
             EXPECT_NEAR( std::stod( ( *it )[4] ), secondsPerPosition, 0.02 );
         }
     }
-    EXPECT_GE( positions, 26 ) << render.out;
+    EXPECT_GE( positions, songPositions ) << render.out;
     EXPECT_EQ( Field( render.out, "clipped (\\d+)" ), 0 );
 
     const ProcessResult stats = RunTool( SOX_PATH, { wav, "-n", "stats" } );
@@ -215,5 +216,5 @@ TEST_F( Module, LevelsOfALibmikmodRender ) {
     const double rms = Field( stats.err, "RMS lev dB +(-?\\d+\\.\\d+)" );
     EXPECT_LT( peak, -3.0 );
     EXPECT_GT( rms, -30.0 );
-    EXPECT_NEAR( Field( stats.err, "Length s +(\\d+\\.\\d+)" ), 25 * secondsPerPosition, secondsPerPosition );
+    EXPECT_NEAR( Field( stats.err, "Length s +(\\d+\\.\\d+)" ), lastPosition * secondsPerPosition, secondsPerPosition );
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Instruments.h"
+#include "demo/LastPosition.h"
 
 namespace {
 
@@ -556,7 +557,7 @@ XmModule MakeSong() {
 }
 
 XmModule MakeShortSong() {
-    const int positions = 26;
+    const int positions = songPositions;
     const int rows = 16;
     XmModule module;
     module.name = "Orbivolta short";

@@ -61,8 +61,9 @@ static EM_BOOL KeyEvent(int type, const EmscriptenKeyboardEvent *event, void *da
     } else if (type == EMSCRIPTEN_EVENT_KEYUP) {
         SDL_PrivateKeyboard(SDL_RELEASED, &keysym);
     }
-    /* Escape and the function keys are the demo's, not the browser's (F1 would open help). */
-    return keysym.sym == SDLK_ESCAPE || (keysym.sym >= SDLK_F1 && keysym.sym <= SDLK_F12);
+    /* Escape and the function keys are the demo's, not the browser's (F1 would open help);
+       F11 stays the browser's fullscreen key, over the page that scales the picture. */
+    return keysym.sym == SDLK_ESCAPE || (keysym.sym >= SDLK_F1 && keysym.sym <= SDLK_F12 && keysym.sym != SDLK_F11);
 }
 
 static int WEB_VideoInit(_THIS, SDL_PixelFormat *vformat)

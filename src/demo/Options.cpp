@@ -1,0 +1,157 @@
+#include "demo/Options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const long maxScale = 16;               // 4096 lines: beyond every screen of today
+const long maxAvOffsetMs = 2000;
+
+// One argument split at its "=": "--scale=3" is the name "--scale" with the value "3".
+struct Argument {
+    const char *whole;
+    char        name[64];               // terminated; a longer name is no option of ours
+    const char *inlineValue;            // after the "=", or null
+};
+
+Argument SplitArgument( const char *text ) {
+    Argument argument = { text, {}, nullptr };
+    const char *equals = strncmp( text, "--", 2 ) == 0 ? strchr( text, '=' ) : nullptr;
+    const size_t nameLength = equals != nullptr ? static_cast<size_t>( equals - text ) : strlen( text );
+    if ( nameLength < sizeof( argument.name ) ) {
+        memcpy( argument.name, text, nameLength );
+        argument.name[nameLength] = '\0';
+    }
+    argument.inlineValue = equals != nullptr ? equals + 1 : nullptr;
+    return argument;
+}
+
+bool Is( const Argument &argument, const char *name ) {
+    return strcmp( argument.name, name ) == 0;
+}
+
+// A whole decimal number in [low, high], nothing before or after it but a leading minus.
+bool ParseNumber( const char *text, long low, long high, long &value ) {
+    if ( *text == '\0' || *text == ' ' || *text == '+' ) {
+        return false;
+    }
+    errno = 0;
+    char *end = nullptr;
+    value = strtol( text, &end, 10 );
+    return errno == 0 && *end == '\0' && value >= low && value <= high;
+}
+
+// Sets the option of a flag; false when the argument is no flag.
+bool TakeFlag( const Argument &argument, DemoOptions &options ) {
+    if ( Is( argument, "--fullscreen" ) ) {
+        options.fullscreen = true;
+    } else if ( Is( argument, "--paced" ) ) {
+        options.paced = true;
+    } else if ( Is( argument, "--no-sound" ) ) {
+        options.noSound = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Sets the option from its value; false with the reason when the value does not fit it.
+bool TakeValue( const Argument &argument, const char *value, DemoOptions &options, char *problem, size_t problemSize ) {
+    long number = 0;
+    if ( Is( argument, "--scale" ) ) {
+        if ( !ParseNumber( value, 1, maxScale, number ) ) {
+            snprintf( problem, problemSize, "--scale takes a whole number from 1 to %li, not '%s'", maxScale, value );
+            return false;
+        }
+        options.scale = static_cast<int>( number );
+    } else if ( Is( argument, "--sync" ) ) {
+        if ( strcmp( value, "mixer" ) == 0 ) {
+            options.sync = SyncSource::Mixer;
+        } else if ( strcmp( value, "heard" ) == 0 ) {
+            options.sync = SyncSource::Heard;
+        } else {
+            snprintf( problem, problemSize, "--sync takes mixer or heard, not '%s'", value );
+            return false;
+        }
+    } else if ( Is( argument, "--av-offset" ) ) {
+        if ( !ParseNumber( value, -maxAvOffsetMs, maxAvOffsetMs, number ) ) {
+            snprintf( problem, problemSize, "--av-offset takes a whole number of ms from -%li to %li, not '%s'",
+                      maxAvOffsetMs, maxAvOffsetMs, value );
+            return false;
+        }
+        options.avOffsetMs = static_cast<int>( number );
+    } else {
+        if ( *value == '\0' ) {
+            snprintf( problem, problemSize, "--trace needs a file name" );
+            return false;
+        }
+        options.tracePath = value;
+    }
+    return true;
+}
+
+const char *WhatItNeeds( const Argument &argument ) {
+    if ( Is( argument, "--sync" ) ) {
+        return "mixer or heard";
+    }
+    return Is( argument, "--trace" ) ? "a file name" : "a number";
+}
+
+}  // namespace
+
+bool ParseDemoOptions( int argc, char **argv, DemoOptions &options, char *problem, size_t problemSize ) {
+    for ( int i = 1; i < argc; i++ ) {
+        const Argument argument = SplitArgument( argv[i] );
+        if ( Is( argument, "--help" ) || Is( argument, "-h" ) ) {
+            options.help = true;
+            return true;
+        }
+        if ( TakeFlag( argument, options ) ) {
+            if ( argument.inlineValue != nullptr ) {
+                snprintf( problem, problemSize, "%s takes no value", argument.name );
+                return false;
+            }
+            continue;
+        }
+        const bool withValue = Is( argument, "--scale" ) || Is( argument, "--sync" ) || Is( argument, "--av-offset" ) ||
+                               Is( argument, "--trace" );
+        if ( !withValue ) {
+            snprintf( problem, problemSize, argument.whole[0] == '-' ? "unknown option '%s'" : "unexpected argument '%s'",
+                      argument.whole );
+            return false;
+        }
+        const char *value = argument.inlineValue;
+        if ( value == nullptr ) {
+            if ( i + 1 >= argc ) {
+                snprintf( problem, problemSize, "%s needs %s", argument.name, WhatItNeeds( argument ) );
+                return false;
+            }
+            value = argv[++i];
+        }
+        if ( !TakeValue( argument, value, options, problem, problemSize ) ) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char *DemoUsage() {
+    return "usage: orbivolta [OPTION]...\n"
+           "  Plays the demo from data.pak in the working directory.\n"
+           "  --scale N          the window N times 256x256 (1 to 16); without it, the largest\n"
+           "                     that fits in 80 % of the desktop's height, unless\n"
+           "                     SDL12COMPAT_WINDOW_SCALING is set\n"
+           "  --fullscreen       start in fullscreen\n"
+           "  --paced            at most one frame per display refresh, the rest of the time slept\n"
+           "  --sync mixer|heard the scenes follow the position the mixer has reached (mixer,\n"
+           "                     the default) or that of the sound heard at each frame (heard)\n"
+           "  --av-offset MS     with --sync heard: the extra output latency to correct for, ms\n"
+           "                     (a Bluetooth headset: about 200)\n"
+           "  --no-sound         no sound device: the music runs silently on the clock\n"
+           "  --trace FILE       one line per frame to FILE: ms, song position, row\n"
+           "  --help             this text\n"
+           "  Keys: Escape ends, F11 or Alt+Enter toggles fullscreen, F1 held slows the frames.\n";
+}
