@@ -61,7 +61,7 @@ TEST_F( DemoCommandLineRun, WrongLineGetsTheUsageAndStatusTwo ) {
 
 // Headless the desktop reports no refresh rate: --paced presents at most 60 frames a second.
 TEST_F( DemoCommandLineRun, PacedRunPresentsAtMostSixtyFramesASecond ) {
-    ASSERT_TRUE( WriteArchive( folder + "/data.pak", DemoDataMembers() ) );
+    ASSERT_TRUE( WriteTestArchive( folder + "/data.pak", DemoDataMembers() ) );
     ProcessOptions options;
     options.workingDirectory = folder;
     options.environment = { "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy" };

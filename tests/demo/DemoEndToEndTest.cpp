@@ -72,10 +72,10 @@ TEST_F( DemoEndToEnd, AShortSongRunsToItsLastSceneByItself ) {
 // jumps there from its first row; SDL's dummy video driver saves every presented frame.
 TEST_F( DemoEndToEnd, TheYoqZoomFillsTheDisplay ) {
     const Rgb yoqColour = { 0, 200, 40 };
-    std::vector<ArchiveMember> members = DemoDataMembers( "data/yoq.bmp" );
+    std::vector<TestMember> members = DemoDataMembers( "data/yoq.bmp" );
     members.push_back( DeflatedMember( "data/yoq.bmp",
                                        EncodeBMP( MakePicture( 256, 256, []( int, int ) { return Rgb{ 0, 200, 40 }; } ) ) ) );
-    ASSERT_TRUE( WriteArchive( folder + "/data.pak", members ) );
+    ASSERT_TRUE( WriteTestArchive( folder + "/data.pak", members ) );
     ModuleShape shape;
     shape.jumpTo = 3;
     shape.rows = 64;                    // 1.28 s per position: position 3 holds to the end

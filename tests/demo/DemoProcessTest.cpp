@@ -16,7 +16,7 @@ class DemoProcess : public testing::Test {
 protected:
     void SetUp() override {
         folder = MakeTempDir( "demo" );
-        ASSERT_TRUE( WriteArchive( folder + "/data.pak", DemoDataMembers() ) );
+        ASSERT_TRUE( WriteTestArchive( folder + "/data.pak", DemoDataMembers() ) );
     }
     void TearDown() override { RemoveTree( folder ); }
 

@@ -17,7 +17,7 @@ Rgb Gradient( int x, int y ) {
     return { static_cast<uint8_t>( x * 16 ), static_cast<uint8_t>( y * 16 ), static_cast<uint8_t>( 255 - x * 8 ) };
 }
 
-const Picture picture = MakePicture( 12, 7, Gradient );   // odd width: BMP rows are padded
+const TestPicture picture = MakePicture( 12, 7, Gradient );   // odd width: BMP rows are padded
 
 int OpenFileCount() {
     return static_cast<int>( std::distance( std::filesystem::directory_iterator( "/proc/self/fd" ),
@@ -47,7 +47,7 @@ protected:
         previous = std::filesystem::current_path();
         folder = MakeTempDir( "load" );
         std::filesystem::current_path( folder );
-        ASSERT_TRUE( WriteArchive( "pictures.pak", {
+        ASSERT_TRUE( WriteTestArchive( "pictures.pak", {
             DeflatedMember( "pictures/gradient.bmp", EncodeBMP( picture ) ),
             DeflatedMember( "pictures/gradient.tga", EncodeTGA( picture ) ),
             DeflatedMember( "pictures/notes.txt", SampleText( 500 ) ),
