@@ -67,8 +67,7 @@ class Browser:
             os.dup2(to_child_read, 3)
             os.dup2(from_child_write, 4)
 
-        self.process = subprocess.Popen(args + ["about:blank"], pass_fds=(3, 4) if False else (),
-                                        preexec_fn=wire, close_fds=False,
+        self.process = subprocess.Popen(args + ["about:blank"], preexec_fn=wire, close_fds=False,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_child_read)
         os.close(from_child_write)

@@ -8,6 +8,10 @@ execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/tools/web/build-deps.sh ${ORB
 if(NOT depsResult EQUAL 0)
   message(FATAL_ERROR "The browser build's libraries could not be built (tools/web/build-deps.sh)")
 endif()
+# A change to the script or to the SDL files configures again, which rebuilds what changed.
+file(GLOB webSdlFiles ${PROJECT_SOURCE_DIR}/tools/web/sdl/*)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/tools/web/build-deps.sh ${webSdlFiles})
 set(ENV{PKG_CONFIG_LIBDIR} ${ORBIVOLTA_WEB_DEPS}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 set(PKG_CONFIG_EXECUTABLE pkg-config CACHE FILEPATH "pkg-config of the build machine")

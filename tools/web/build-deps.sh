@@ -2,7 +2,8 @@
 # Builds the browser build's libraries with emscripten from Debian's source packages: zlib with
 # minizip, libmikmod and SDL 1.2 (with the canvas and WebAudio drivers of tools/web/sdl). The
 # sources come through apt (deb-src lines for the archive apt already uses, see setup.sh); the
-# results go to PREFIX (include/, lib/, lib/pkgconfig/) and are rebuilt only when missing.
+# results go to PREFIX (include/, lib/, lib/pkgconfig/) and are rebuilt only when missing (SDL
+# also when tools/web/sdl has changed).
 # usage: build-deps.sh PREFIX
 set -euo pipefail
 
@@ -88,7 +89,8 @@ if [ ! -f "$prefix/lib/libmikmod.a" ]; then
 fi
 write_pc libmikmod 3.3.11 -lmikmod
 
-if [ ! -f "$prefix/lib/libsdl12web.a" ]; then
+# Rebuilt also when this project's SDL files (configuration, drivers) have changed.
+if [ ! -f "$prefix/lib/libsdl12web.a" ] || [ -n "$(find "$here/sdl" -newer "$prefix/lib/libsdl12web.a")" ]; then
     sdl=$(unpack libsdl1.2)
     mkdir -p "$prefix/include/SDL"
     cp "$sdl"/include/*.h "$prefix/include/SDL/"

@@ -24,10 +24,8 @@ EMSCRIPTEN_KEEPALIVE Uint8 *SDL_WebAudioMix(void)
     if (audio == NULL || audio->hidden->mixbuf == NULL) {
         return NULL;
     }
-    if (audio->paused || !audio->enabled) {
-        SDL_memset(audio->hidden->mixbuf, audio->spec.silence, audio->spec.size);
-    } else {
-        SDL_memset(audio->hidden->mixbuf, audio->spec.silence, audio->spec.size);
+    SDL_memset(audio->hidden->mixbuf, audio->spec.silence, audio->spec.size);
+    if (!audio->paused && audio->enabled) {
         audio->spec.callback(audio->spec.userdata, audio->hidden->mixbuf, (int)audio->spec.size);
     }
     return audio->hidden->mixbuf;
