@@ -16,6 +16,11 @@ demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-imag
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool x11-utils openbox imagemagick
                sox ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev python3-numpy python3-pil)
 
+# Packages of the browser build and its tests: emscripten, Chromium, Python for the page's web
+# server and the browser driver, and dpkg-dev to unpack the Debian source packages the browser
+# build compiles its libraries from.
+web_packages=(emscripten chromium python3 dpkg-dev)
+
 install_packages() {
     local missing=()
     for package in "$@"; do
@@ -27,6 +32,22 @@ install_packages() {
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# apt-get source needs deb-src lines: added for the same archive and suites as the binary
+# packages' (deb822 or one-line form), once.
+enable_debian_sources() {
+    [ -n "$(apt-cache showsrc zlib 2>/dev/null)" ] && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            "${sudo[@]}" tee /etc/apt/sources.list.d/orbivolta-deb-src.sources >/dev/null
+    else
+        grep -h '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | sed 's/^deb /deb-src /' |
+            "${sudo[@]}" tee /etc/apt/sources.list.d/orbivolta-deb-src.list >/dev/null
+    fi
+    "${sudo[@]}" apt-get update -qq
 }
 
 # Every suite runs all its tests, whatever an earlier configure of the same folder chose; a run
@@ -53,7 +74,7 @@ case "${1:-}" in
         exec ./orbivolta
         ;;
     test)
-        install_packages "${demo_packages[@]}" "${test_packages[@]}"
+        install_packages "${demo_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
         configure_and_build "$build" -DORBIVOLTA_SANITIZE= -DORBIVOLTA_FUZZ=OFF -DORBIVOLTA_TESTS=ON -DORBIVOLTA_BENCH=ON
         run_tests "$build"
         # The suite again under AddressSanitizer + UndefinedBehaviorSanitizer, where the soak runs
@@ -66,6 +87,12 @@ case "${1:-}" in
         # Each fuzz target for a minute, after its regression inputs.
         CC=clang CXX=clang++ configure_and_build "$here/build-fuzz" -DORBIVOLTA_FUZZ=ON -DORBIVOLTA_TESTS=OFF -DORBIVOLTA_BENCH=OFF
         bash "$here/tests/fuzz/run.sh" "$here/build-fuzz" 60
+        # The browser build, its libraries compiled from Debian's source packages into the
+        # folder, and its page in headless Chromium, with the native build's data.pak.
+        enable_debian_sources
+        emcmake cmake -S "$here" -B "$here/build-web" -DCMAKE_BUILD_TYPE=Release -DORBIVOLTA_NATIVE_BUILD="$build" >/dev/null
+        cmake --build "$here/build-web" -j "$jobs"
+        run_tests "$here/build-web"
         ;;
     *)
         echo "usage: tools/setup.sh demo|test" >&2
