@@ -1,20 +1,26 @@
 // FeedbackZoom and its plain reference loop against memcpy of the same 256 KiB, at the angles
-// the scenes use, and whole frames of each kind of scene drawn headless. The times go through
-// Google Benchmark as usual; a table of ratios to memcpy, all from this one run, follows them.
+// the scenes use, and whole frames of each scene drawn headless, as the demo draws them. The
+// times go through Google Benchmark as usual; a table of ratios to memcpy, all from this one
+// run, follows them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>                              // setenv
 #include <cstring>                              // memcpy
+#include <libgen.h>                             // dirname
 #include <map>
 #include <string>
-#include <unistd.h>                             // isatty
+#include <unistd.h>                             // isatty, readlink, chdir
 
-#include "fx/BitmapFont.h"
+#include "demo/DataMembers.h"
+#include "demo/DemoRun.h"
+#include "demo/FrameClock.h"
+#include "diag/Error.h"
 #include "fx/FeedbackZoom.h"
 #include "fx/FeedbackZoomPlain.h"
 #include "gfx/Surface.h"
+#include "gfx/VideoMode.h"
 
 namespace {
 
@@ -23,18 +29,17 @@ const int angles[] = { 0, 20, 64, 100, 128, 200 };
 const int otherZooms[] = { 0, 50, 90, 112, 200, 400 };     // percent
 const int otherAngles[] = { 0, 32, 64, 96, 160, 200 };
 
-// The display, two feedback buffers and pictures made here, like the demo's after start-up.
+// The display and the run as the demo starts them: the pictures of the build's data.pak, the
+// two feedback buffers, the jitter table.
 struct Scenery {
     Surface     screen;
-    Surface     buffers[2];
-    Surface     logo, marble, tuto, yoq, font;
+    DemoRun     run;
 };
 Scenery *scenery = nullptr;
 
-// A picture of soft diagonal bands; contents do not matter to the timing, only that they vary.
-void FillBands( Surface &picture, int seed ) {
-    SDL_Surface *s = picture.sdlSurface;
-    SDL_LockSurface( s );
+// Dark bands in the feedback buffers, so that the first frames have something to turn.
+void FillBands( Surface &buffer, int seed ) {
+    SDL_Surface *s = buffer.sdlSurface;
     for ( int y = 0; y < s->h; y++ ) {
         Uint32 *row = reinterpret_cast<Uint32 *>( static_cast<Uint8 *>( s->pixels ) + y * s->pitch );
         for ( int x = 0; x < s->w; x++ ) {
@@ -42,48 +47,45 @@ void FillBands( Surface &picture, int seed ) {
             row[x] = SDL_MapRGB( s->format, level, static_cast<Uint8>( x ^ y ), static_cast<Uint8>( 255 - level ) );
         }
     }
-    SDL_UnlockSurface( s );
 }
 
-// A font picture whose glyphs are scattered dots on black, the transparent colour key.
-void FillGlyphs( Surface &font ) {
-    SDL_Surface *s = font.sdlSurface;
-    SDL_LockSurface( s );
-    for ( int y = 0; y < s->h; y++ ) {
-        Uint32 *row = reinterpret_cast<Uint32 *>( static_cast<Uint8 *>( s->pixels ) + y * s->pitch );
-        for ( int x = 0; x < s->w; x++ ) {
-            row[x] = ( x * 7 + y * 3 ) % 5 < 2 ? SDL_MapRGB( s->format, 255, 255, 255 ) : 0;
+// The pictures come from data.pak in the working directory, or else from the one the build
+// leaves beside this program.
+void FindData() {
+    if ( access( dataArchive, R_OK ) == 0 ) {
+        return;
+    }
+    char self[4096];
+    const ssize_t length = readlink( "/proc/self/exe", self, sizeof( self ) - 1 );
+    if ( length > 0 ) {
+        self[length] = '\0';
+        if ( chdir( dirname( self ) ) != 0 ) {
+            std::perror( "orbivolta-bench: chdir" );
         }
     }
-    SDL_UnlockSurface( s );
 }
 
-void MakeScenery() {
+bool MakeScenery() {
+    FindData();
     scenery = new Scenery;
-    scenery->screen.sdlSurface = SDL_SetVideoMode( 256, 256, 32, 0 );
+    scenery->screen.sdlSurface = SetVideoModeFromString( demoModeString );
     scenery->screen.borrowed = true;
-    scenery->buffers[0].Create( 0, 256, 256, -1 );
-    scenery->buffers[1].Create( 0, 256, 256, -1 );
-    scenery->logo.Create( 0, 256, 128, -1 );
-    scenery->marble.Create( 0, 256, 256, -1 );
-    scenery->tuto.Create( 0, 256, 256, -1 );
-    scenery->yoq.Create( 0, 256, 256, -1 );
-    scenery->font.Create( 0, 128, 84, -1 );
-    FillBands( scenery->buffers[0], 1 );
-    FillBands( scenery->buffers[1], 2 );
-    FillBands( scenery->logo, 3 );
-    FillBands( scenery->marble, 5 );
-    FillBands( scenery->tuto, 7 );
-    FillBands( scenery->yoq, 11 );
-    FillGlyphs( scenery->font );
-    scenery->logo.SetAlpha( 64, false );
-    scenery->font.SetColorKey( 0, false );
+    try {
+        LoadPictures( scenery->run );
+        CreateBuffers( scenery->run, scenery->screen );
+    } catch ( const Error &error ) {
+        std::fprintf( stderr, "orbivolta-bench: %s\n", error.message );
+        return false;
+    }
+    FillBands( scenery->run.buffers[0], 1 );
+    FillBands( scenery->run.buffers[1], 2 );
     InitJitterTable();
+    return true;
 }
 
 void BM_Memcpy( benchmark::State &state ) {
-    const void *from = scenery->buffers[0].sdlSurface->pixels;
-    void *to = scenery->buffers[1].sdlSurface->pixels;
+    const void *from = scenery->run.buffers[0].sdlSurface->pixels;
+    void *to = scenery->run.buffers[1].sdlSurface->pixels;
     for ( auto _ : state ) {
         std::memcpy( to, from, bufferBytes );
         benchmark::ClobberMemory();
@@ -95,7 +97,7 @@ template <void ( *zoomer )( SDL_Surface *, double, double, SDL_Surface *, float,
 void BM_Zoom( benchmark::State &state ) {
     const double angle = static_cast<double>( state.range( 0 ) );
     for ( auto _ : state ) {
-        zoomer( scenery->buffers[1].sdlSurface, 1.0, angle, scenery->buffers[0].sdlSurface, 0.0f, 0.0f );
+        zoomer( scenery->run.buffers[1].sdlSurface, 1.0, angle, scenery->run.buffers[0].sdlSurface, 0.0f, 0.0f );
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed( state.iterations() * bufferBytes );
@@ -110,7 +112,7 @@ void BM_ZoomAt( benchmark::State &state ) {
     const double zoom = static_cast<double>( state.range( 0 ) ) / 100;
     const double angle = static_cast<double>( state.range( 1 ) );
     for ( auto _ : state ) {
-        zoomer( scenery->buffers[1].sdlSurface, zoom, angle, scenery->buffers[0].sdlSurface, 0.3f, -0.6f );
+        zoomer( scenery->run.buffers[1].sdlSurface, zoom, angle, scenery->run.buffers[0].sdlSurface, 0.3f, -0.6f );
         benchmark::ClobberMemory();
     }
 }
@@ -126,53 +128,48 @@ void OtherZooms( benchmark::internal::Benchmark *benchmark ) {
     }
 }
 
-// One frame of a scene kind, from the feedback step to the copy onto the display, with the
-// corner overlay; the present is left out (the dummy driver's is not a real one).
-enum class SceneKind { logo, picture, buffers, scroller };
+// Whole frames of the demo at one song position: the scene as TimelineStep draws it and the
+// corner overlay, at 60 frames a second of demo time; the present is left out (the dummy
+// driver's is not a real one). Every lap of ten seconds starts the scenes' variables and the
+// clock afresh, so that texts do not scroll away for good.
+class FixedSong : public SongCursor {
+public:
+    explicit FixedSong( int position ) : position( position ) {}
+    int Position() override { return position; }
+    int Row() override { return row; }
 
-void DrawSceneFrame( SceneKind kind, int frame ) {
-    Scenery &s = *scenery;
-    Surface &current = s.buffers[frame & 1];
-    Surface &previous = s.buffers[( frame - 1 ) & 1];
-    const double e = frame * 16.0;
-    switch ( kind ) {
-        case SceneKind::logo:
-            FeedbackZoom( current.sdlSurface, 2.0, std::sin( e * 0.002 ) * 2.5 + 20, previous.sdlSurface, 0, 0 );
-            s.logo.Blit( current, static_cast<Sint16>( 100 - frame % 200 ), 0 );
-            current.Blit( s.screen, 0, 0 );
-            break;
-        case SceneKind::picture:
-            FeedbackZoom( s.screen.sdlSurface, 0.9, e * 0.05, s.yoq.sdlSurface, static_cast<float>( e * 0.1 ), 0 );
-            break;
-        case SceneKind::buffers:
-            s.tuto.SetAlpha( 75, false );
-            FeedbackZoom( current.sdlSurface, 1.12, std::sin( e * 0.003 ) * 12.5, previous.sdlSurface, 0, 0 );
-            s.tuto.Blit( current, 0, 0 );
-            current.Blit( s.screen, 0, 0 );
-            DrawText( s.screen.sdlSurface, 8, 20, "t'as vu mon tutorial OEIL ?!?!", s.font.sdlSurface );
-            break;
-        case SceneKind::scroller:
-            s.tuto.SetAlpha( 4, false );
-            FeedbackZoom( current.sdlSurface, 0.96, std::sin( e * 0.003 ) * 0.5, previous.sdlSurface,
-                          static_cast<float>( std::sin( e * 0.003 ) * 0.5 ), 0 );
-            s.tuto.Blit( current, 0, 0 );
-            current.Blit( s.screen, 0, 0 );
-            s.font.SetAlpha( 128, false );
-            DrawText( s.screen.sdlSurface, 256 - frame % 1900, 210,
-                      "Pouet ma boule folle... desole pour le sale humour, mais les photos etaient trop drole :o)"
-                      "    La zik est honteusement utilisee sans l'accord de l'auteur, pareil pour les photos"
-                      " :o)    Salut a tous...", s.font.sdlSurface );
-            s.font.SetAlpha( 0, false );
-            break;
-    }
-    s.marble.Blit( s.screen, 192, 192 );
-}
+    int position;
+    int row = 0;
+};
 
-void BM_SceneFrame( benchmark::State &state, SceneKind kind ) {
+// A position in each scene, named as the reference frames name them.
+struct SceneAt {
+    const char *name;
+    int position;
+};
+const SceneAt scenes[] = {
+    { "logo", 1 },      { "yoq-zoom", 5 }, { "birthday", 7 }, { "greetings", 10 }, { "tutorial", 13 },
+    { "yoq-text", 15 }, { "credits", 16 }, { "title", 18 },   { "closing", 22 },
+};
+
+const int framesPerLap = 600;
+const int rowsPerSecond = 8;        // the demo's 120 ms rows, near enough
+
+void BM_SceneFrame( benchmark::State &state, int position ) {
+    FixedSong song( position );
+    FrameClock clock;
     int frame = 0;
     for ( auto _ : state ) {
-        DrawSceneFrame( kind, frame++ );
+        if ( frame % framesPerLap == 0 ) {
+            timelineState = TimelineState();
+            clock = FrameClock();
+        }
+        const uint32_t ms = static_cast<uint32_t>( frame % framesPerLap * 1000 / 60 );
+        clock.AdvanceTo( ms );
+        song.row = static_cast<int>( ms * rowsPerSecond / 1000 % 64 );
+        DrawFrame( scenery->run, scenery->screen, song, clock );
         benchmark::ClobberMemory();
+        frame++;
     }
 }
 
@@ -252,10 +249,10 @@ void PrintOtherZooms( const RatioReporter &reporter ) {
 
 void PrintSceneFrames( const RatioReporter &reporter, double memcpyNs ) {
     std::printf( "\nWhole scene frames, headless:\n" );
-    for ( const char *kind : { "logo", "picture", "buffers", "scroller" } ) {
-        const double frame = reporter.Nanoseconds( std::string( "BM_SceneFrame/" ) + kind );
+    for ( const SceneAt &scene : scenes ) {
+        const double frame = reporter.Nanoseconds( std::string( "BM_SceneFrame/" ) + scene.name );
         if ( frame != 0 ) {
-            std::printf( "%10s %7.1f us %7.2fx memcpy\n", kind, frame / 1000, memcpyNs == 0 ? 0 : frame / memcpyNs );
+            std::printf( "%10s %7.1f us %7.2fx memcpy\n", scene.name, frame / 1000, memcpyNs == 0 ? 0 : frame / memcpyNs );
         }
     }
 }
@@ -267,10 +264,6 @@ BENCHMARK( BM_FeedbackZoom )->Arg( 0 )->Arg( 20 )->Arg( 64 )->Arg( 100 )->Arg( 1
 BENCHMARK( BM_PlainLoop )->Arg( 0 )->Arg( 20 )->Arg( 64 )->Arg( 100 )->Arg( 128 )->Arg( 200 );
 BENCHMARK( BM_FeedbackZoomAt )->Apply( OtherZooms );
 BENCHMARK( BM_PlainLoopAt )->Apply( OtherZooms );
-BENCHMARK_CAPTURE( BM_SceneFrame, logo, SceneKind::logo );
-BENCHMARK_CAPTURE( BM_SceneFrame, picture, SceneKind::picture );
-BENCHMARK_CAPTURE( BM_SceneFrame, buffers, SceneKind::buffers );
-BENCHMARK_CAPTURE( BM_SceneFrame, scroller, SceneKind::scroller );
 
 int main( int argc, char **argv ) {
     setenv( "SDL_VIDEODRIVER", "dummy", 0 );
@@ -278,7 +271,13 @@ int main( int argc, char **argv ) {
         std::fprintf( stderr, "SDL_Init: %s\n", SDL_GetError() );
         return 1;
     }
-    MakeScenery();
+    if ( !MakeScenery() ) {
+        return 1;
+    }
+    for ( const SceneAt &scene : scenes ) {
+        benchmark::RegisterBenchmark( ( std::string( "BM_SceneFrame/" ) + scene.name ).c_str(), BM_SceneFrame,
+                                      scene.position );
+    }
     benchmark::Initialize( &argc, argv );
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks( &reporter );

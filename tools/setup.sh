@@ -10,9 +10,16 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Packages to build and run the demo.
 demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev
                libmikmod-dev libminizip-dev zlib1g-dev console-setup-linux)
-# Packages the test suite needs on top: unit tests, a virtual X server, screenshots, players.
-test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils openbox imagemagick sox ffmpeg
-               openmpt123 xmp unzip clang libclang-rt-14-dev)
+# Packages the test suite needs on top: unit tests, a virtual X server with the core fonts that
+# SDL's message box draws its text in (only a recommendation of the server's packages), screenshots,
+# players, and Python's numpy and Pillow for the measuring scripts under tools/measure.
+test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool x11-utils openbox imagemagick
+               sox ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev python3-numpy python3-pil)
+
+# Packages of the browser build and its tests: emscripten, Chromium, Python for the page's web
+# server and the browser driver, and dpkg-dev to unpack the Debian source packages the browser
+# build compiles its libraries from.
+web_packages=(emscripten chromium python3 dpkg-dev)
 
 install_packages() {
     local missing=()
@@ -27,6 +34,28 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# apt-get source needs deb-src lines: added for the same archive and suites as the binary
+# packages' (deb822 or one-line form), once.
+enable_debian_sources() {
+    [ -n "$(apt-cache showsrc zlib 2>/dev/null)" ] && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            "${sudo[@]}" tee /etc/apt/sources.list.d/orbivolta-deb-src.sources >/dev/null
+    else
+        grep -h '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | sed 's/^deb /deb-src /' |
+            "${sudo[@]}" tee /etc/apt/sources.list.d/orbivolta-deb-src.list >/dev/null
+    fi
+    "${sudo[@]}" apt-get update -qq
+}
+
+# Every suite runs all its tests, whatever an earlier configure of the same folder chose; a run
+# that finds no test at all is a failure.
+run_tests() {
+    ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$jobs" "${@:2}"
+}
+
 configure_and_build() {
     local folder=$1
     shift
@@ -37,7 +66,7 @@ configure_and_build() {
 case "${1:-}" in
     demo)
         install_packages "${demo_packages[@]}"
-        configure_and_build "$build" -DORBIVOLTA_TESTS=OFF -DORBIVOLTA_BENCH=OFF
+        configure_and_build "$build" -DORBIVOLTA_SANITIZE= -DORBIVOLTA_FUZZ=OFF -DORBIVOLTA_TESTS=OFF -DORBIVOLTA_BENCH=OFF
         cd "$build"
         if [ ! -f data.pak ]; then
             echo "No data.pak in $build: the demo will stop with a message naming the missing data."
@@ -45,19 +74,25 @@ case "${1:-}" in
         exec ./orbivolta
         ;;
     test)
-        install_packages "${demo_packages[@]}" "${test_packages[@]}"
-        configure_and_build "$build"
-        ctest --test-dir "$build" --output-on-failure -j "$jobs"
+        install_packages "${demo_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
+        configure_and_build "$build" -DORBIVOLTA_SANITIZE= -DORBIVOLTA_FUZZ=OFF -DORBIVOLTA_TESTS=ON -DORBIVOLTA_BENCH=ON
+        run_tests "$build"
         # The suite again under AddressSanitizer + UndefinedBehaviorSanitizer, where the soak runs
         # the whole demo three times in place of the one long run, and under ThreadSanitizer,
         # without the capture program's runs (one thread; six minutes of CPU there).
-        configure_and_build "$here/build-asan" -DORBIVOLTA_SANITIZE=address -DORBIVOLTA_BENCH=OFF
-        ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" -LE long
-        configure_and_build "$here/build-tsan" -DORBIVOLTA_SANITIZE=thread -DORBIVOLTA_BENCH=OFF
-        ctest --test-dir "$here/build-tsan" --output-on-failure -j "$jobs" -LE capture
+        configure_and_build "$here/build-asan" -DORBIVOLTA_SANITIZE=address -DORBIVOLTA_TESTS=ON -DORBIVOLTA_BENCH=OFF
+        run_tests "$here/build-asan" -LE long
+        configure_and_build "$here/build-tsan" -DORBIVOLTA_SANITIZE=thread -DORBIVOLTA_TESTS=ON -DORBIVOLTA_BENCH=OFF
+        run_tests "$here/build-tsan" -LE capture
         # Each fuzz target for a minute, after its regression inputs.
         CC=clang CXX=clang++ configure_and_build "$here/build-fuzz" -DORBIVOLTA_FUZZ=ON -DORBIVOLTA_TESTS=OFF -DORBIVOLTA_BENCH=OFF
         bash "$here/tests/fuzz/run.sh" "$here/build-fuzz" 60
+        # The browser build, its libraries compiled from Debian's source packages into the
+        # folder, and its page in headless Chromium, with the native build's data.pak.
+        enable_debian_sources
+        emcmake cmake -S "$here" -B "$here/build-web" -DCMAKE_BUILD_TYPE=Release -DORBIVOLTA_NATIVE_BUILD="$build" >/dev/null
+        cmake --build "$here/build-web" -j "$jobs"
+        run_tests "$here/build-web"
         ;;
     *)
         echo "usage: tools/setup.sh demo|test" >&2

@@ -33,7 +33,7 @@ bool ParseNumber( const char *text, long low, long high, long &value ) {
 bool ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::string &problem ) {
     for ( int i = 1; i < argc; i++ ) {
         const std::string argument = argv[i];
-        if ( argument == "--fps" || argument == "--frame" || argument == "--at" ) {
+        if ( argument == "--fps" || argument == "--frame" || argument == "--at" || argument == "--until" ) {
             if ( i + 1 >= argc ) {
                 problem = argument + " needs a number";
                 return false;
@@ -46,13 +46,15 @@ bool ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::s
                     return false;
                 }
                 options.fps = static_cast<int>( number );
-            } else if ( !ParseNumber( value, 0, argument == "--at" ? maxTimeMs : LONG_MAX, number ) ) {
+            } else if ( !ParseNumber( value, 0, argument == "--frame" ? LONG_MAX : maxTimeMs, number ) ) {
                 problem = argument + " takes a whole number from 0, not '" + std::string( value ) + "'";
                 return false;
             } else if ( argument == "--frame" ) {
                 options.frame = number;
-            } else {
+            } else if ( argument == "--at" ) {
                 options.atMs = number;
+            } else {
+                options.untilMs = number;
             }
         } else if ( argument.size() > 1 && argument[0] == '-' ) {
             problem = "unknown option '" + argument + "'";
@@ -70,6 +72,10 @@ bool ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::s
     }
     if ( options.frame >= 0 && options.atMs >= 0 ) {
         problem = "--frame and --at both choose the frame: give one of them";
+        return false;
+    }
+    if ( options.untilMs >= 0 && ( options.frame >= 0 || options.atMs >= 0 ) ) {
+        problem = "--until ends a folder or a video: it goes with neither --frame nor --at";
         return false;
     }
     const bool oneFrame = options.frame >= 0 || options.atMs >= 0;
@@ -94,9 +100,12 @@ bool ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::s
 }
 
 const char *CaptureUsage() {
-    return "usage: orbivolta-capture [--fps N] [--frame N | --at MS] OUTPUT\n"
+    return "usage: orbivolta-capture [--fps N] [--frame N | --at MS | --until MS] OUTPUT\n"
            "  Renders the demo offline from data.pak in the working directory, frame n at\n"
-           "  n * 1000 / fps ms (fps 60 unless given), with its sound.\n"
+           "  n * 1000 / fps ms (fps 60 unless given), with its sound, up to the song's last\n"
+           "  scene; a song that goes back to an earlier position before it ends the capture\n"
+           "  there. --until MS ends it with the frame at MS instead, or at the last scene if\n"
+           "  that comes first. SIGINT or SIGTERM ends it after the current frame.\n"
            "  OUTPUT a folder: numbered PNG frames, sound.wav and frames.txt\n"
            "         NAME.mp4: H.264 video with AAC sound, made by ffmpeg\n"
            "         NAME.png: with --frame N or --at MS, that one frame\n";

@@ -1,4 +1,4 @@
-// The capture's command line: orbivolta-capture [--fps N] [--frame N | --at MS] OUTPUT.
+// The capture's command line: orbivolta-capture [--fps N] [--frame N | --at MS | --until MS] OUTPUT.
 #pragma once
 
 #include <string>
@@ -13,6 +13,7 @@ struct CaptureOptions {
     int         fps = 60;               // frames per second of the virtual clock, 1..1000
     long        frame = -1;             // the one frame to write, -1 for all
     long        atMs = -1;              // or the frame at this time, ms; -1 when not given
+    long        untilMs = -1;           // the last frame at or before this time, ms; -1: the last scene
     std::string output;
     OutputKind  kind = OutputKind::Folder;
 };

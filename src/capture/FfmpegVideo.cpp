@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>       // waiting for the pipes to take more
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,23 +138,36 @@ void FfmpegVideo::Launch() {
     }
     argv.push_back( nullptr );
 
-    child = fork();
-    if ( child < 0 ) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init( &actions );
+    // A read end may already sit on descriptor 3 or 4; dup2 onto itself would leave it marked
+    // to close, so the read ends are first copied away from both.
+    const int videoRead = fcntl( videoPipe[0], F_DUPFD_CLOEXEC, soundInput + 1 );
+    const int soundRead = fcntl( soundPipe[0], F_DUPFD_CLOEXEC, soundInput + 1 );
+    if ( videoRead < 0 || soundRead < 0 ) {
         throw Error( "Cannot start ffmpeg: %s", strerror( errno ) );
     }
-    if ( child == 0 ) {
-        // Fresh copies first: a read end may already sit on descriptor 3 or 4, marked to close.
-        const int videoCopy = dup( videoPipe[0] );
-        const int soundCopy = dup( soundPipe[0] );
-        dup2( videoCopy, videoInput );
-        dup2( soundCopy, soundInput );
-        close( videoCopy );
-        close( soundCopy );
-        const int nothing = open( "/dev/null", O_RDWR );
-        dup2( nothing, STDIN_FILENO );
-        dup2( nothing, STDOUT_FILENO );
-        execv( program.c_str(), argv.data() );
-        _exit( 127 );
+    posix_spawn_file_actions_adddup2( &actions, videoRead, videoInput );
+    posix_spawn_file_actions_adddup2( &actions, soundRead, soundInput );
+    posix_spawn_file_actions_addopen( &actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0 );
+    posix_spawn_file_actions_addopen( &actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0 );
+    // A group of its own: Ctrl-C on the terminal stops the capture, which then ends the video
+    // properly, instead of ffmpeg too in the middle of it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init( &attributes );
+    posix_spawnattr_setflags( &attributes, POSIX_SPAWN_SETPGROUP );
+    posix_spawnattr_setpgroup( &attributes, 0 );
+    const int spawnError = posix_spawn( &child, program.c_str(), &actions, &attributes, argv.data(), environ );
+    posix_spawnattr_destroy( &attributes );
+    posix_spawn_file_actions_destroy( &actions );
+    close( videoRead );
+    close( soundRead );
+    if ( spawnError != 0 ) {
+        child = -1;
+        for ( int fd : { videoPipe[0], videoPipe[1], soundPipe[0], soundPipe[1] } ) {
+            close( fd );
+        }
+        throw Error( "Cannot start ffmpeg: %s", strerror( spawnError ) );
     }
     close( videoPipe[0] );
     close( soundPipe[0] );

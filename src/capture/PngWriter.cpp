@@ -1,7 +1,12 @@
 #include "capture/PngWriter.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <zlib.h>   // deflate for the pixel data, crc32 for the chunks
+
+#include "diag/Error.h"
 
 namespace {
 
@@ -88,8 +93,12 @@ void FilterRow( const uint8_t *row, const uint8_t *above, size_t length, std::ve
 std::string Deflate( const std::string &data ) {
     uLongf size = compressBound( static_cast<uLong>( data.size() ) );
     std::string out( size, '\0' );
-    compress2( reinterpret_cast<Bytef *>( &out[0] ), &size, reinterpret_cast<const Bytef *>( data.data() ),
-               static_cast<uLong>( data.size() ), Z_BEST_SPEED );
+    const int result = compress2( reinterpret_cast<Bytef *>( &out[0] ), &size,
+                                  reinterpret_cast<const Bytef *>( data.data() ), static_cast<uLong>( data.size() ),
+                                  Z_BEST_SPEED );
+    if ( result != Z_OK ) {
+        throw Error( "Cannot compress a PNG picture: zlib error %d (%s)", result, zError( result ) );
+    }
     out.resize( size );
     return out;
 }
@@ -120,4 +129,16 @@ std::string EncodePng( const std::vector<uint8_t> &rgb, int width, int height ) 
     PutChunk( png, "IDAT", Deflate( rows ) );
     PutChunk( png, "IEND", "" );
     return png;
+}
+
+void WriteWholeFile( const std::string &path, const std::string &bytes ) {
+    FILE *file = fopen( path.c_str(), "wb" );
+    if ( file == nullptr ) {
+        throw Error( "Cannot write '%s': %s", path.c_str(), strerror( errno ) );
+    }
+    const bool written = fwrite( bytes.data(), 1, bytes.size(), file ) == bytes.size();
+    const int savedErrno = errno;
+    if ( fclose( file ) != 0 || !written ) {
+        throw Error( "Cannot write '%s': %s", path.c_str(), strerror( written ? errno : savedErrno ) );
+    }
 }

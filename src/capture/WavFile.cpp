@@ -3,22 +3,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/LittleEndian.h"
 #include "diag/Error.h"
 
 namespace {
 
 const int channels = 2;
 const int bitsPerSample = 16;
-
-void Put16( std::string &out, uint32_t value ) {
-    out += static_cast<char>( value & 0xFF );
-    out += static_cast<char>( ( value >> 8 ) & 0xFF );
-}
-
-void Put32( std::string &out, uint32_t value ) {
-    Put16( out, value & 0xFFFF );
-    Put16( out, value >> 16 );
-}
+const size_t headerBytes = 44;
+// The RIFF size counts the file after its first 8 bytes in 32 bits.
+const uint64_t mostDataBytes = UINT32_MAX - ( headerBytes - 8 );
 
 std::string Header( int rate, uint32_t dataBytes ) {
     const uint32_t blockAlign = channels * bitsPerSample / 8;
@@ -40,9 +34,7 @@ std::string Header( int rate, uint32_t dataBytes ) {
 }  // namespace
 
 WavFile::~WavFile() {
-    if ( file != nullptr ) {
-        fclose( file );
-    }
+    Discard();
 }
 
 void WavFile::Open( const std::string &filePath, int sampleRate ) {
@@ -57,6 +49,9 @@ void WavFile::Open( const std::string &filePath, int sampleRate ) {
 }
 
 void WavFile::Append( const std::vector<Uint8> &bytes ) {
+    if ( dataBytes + static_cast<uint64_t>( bytes.size() ) > mostDataBytes ) {
+        throw Error( "Cannot write '%s': a WAV file holds at most 4 GiB of sound", path.c_str() );
+    }
     if ( !bytes.empty() && fwrite( bytes.data(), 1, bytes.size(), file ) != bytes.size() ) {
         throw Error( "Cannot write '%s': %s", path.c_str(), strerror( errno ) );
     }
@@ -72,5 +67,12 @@ void WavFile::Close() {
     file = nullptr;
     if ( failed || closeFailed ) {
         throw Error( "Cannot write '%s': %s", path.c_str(), strerror( errno ) );
+    }
+}
+
+void WavFile::Discard() {
+    if ( file != nullptr ) {
+        fclose( file );
+        file = nullptr;
     }
 }

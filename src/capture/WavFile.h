@@ -17,8 +17,12 @@ public:
 
     // Throws Error when the file cannot be written.
     void        Open( const std::string &path, int rate );
+    // Throws Error when the file cannot be written, or would hold more than a WAV header can count.
     void        Append( const std::vector<Uint8> &bytes );
+    // The header counts the samples written; throws Error when the file is incomplete.
     void        Close();
+    // Closed as it is, for a file about to be removed.
+    void        Discard();
 
     std::string path;
     FILE *      file = nullptr;         // owned; none before Open and after Close

@@ -1,6 +1,7 @@
 // The run's objects and the start-up and frame steps that every program showing the demo shares.
 #pragma once
 
+#include "demo/Pictures.h"
 #include "demo/Timeline.h"
 #include "gfx/Surface.h"
 #include "sound/Music.h"
@@ -8,23 +9,17 @@
 struct FrameClock;
 
 // Owned from start-up to shutdown. Members are destroyed in reverse order of declaration: the
-// pictures from yoq back to font, then buffer 1, buffer 0, then the music player, which stops
-// and frees its module if shutdown has not.
+// pictures, then buffer 1, buffer 0, then the music player, which stops and frees its module if
+// shutdown has not.
 struct DemoRun {
     Music       music;                  // the module; its position and row drive the scenes
     Surface     buffers[2];             // the feedback buffers, 256x256 in the display's format
     Surface     zoomBuffer;             // only when the display cannot take the rotozoom directly
-    Surface     font;                   // the glyphs of every text; black is transparent
-    Surface     logo;
-    Surface     small;                  // the corner overlay of every frame
-    Surface     marble;
-    Surface     tuto;
-    Surface     yoq;
+    Pictures    pictures;
 };
 
-// The display mode and the module of every program showing the demo.
+// The display mode of every program showing the demo.
 extern const char *const demoModeString;
-extern const char *const demoMusicName;
 
 // The run made ready once the display and the sound are open: the music loaded and started
 // before any picture, the pictures, the feedback buffers, the jitter table. Throws Error.

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 #include <cstdio>
-#include <cstdlib>  // setenv: SDL's presentation hints
+#include <cstdlib>  // setenv: SDL's presentation hints; getenv: the display the user has
+#include <cstring>
 
 #include "demo/DemoRun.h"
 #include "demo/FrameClock.h"
+#include "demo/FramePacer.h"
 #include "demo/FrameTrace.h"
 #include "demo/Options.h"
 #include "demo/Screen.h"
@@ -49,6 +51,28 @@ void PresentInSoftware() {
     setenv( "SDL_FRAMEBUFFER_ACCELERATION", "0", 0 );
 }
 
+// SDL falls back to its offscreen driver when no display server answers: the demo would run
+// in a window nobody sees, for ever without a sound card. Unless the user named a driver, that
+// is no display, and the error says why and how to run headless.
+void RefuseAnUnseenDisplay() {
+    const char *asked = getenv( "SDL_VIDEODRIVER" );
+    char driver[32];
+    if ( ( asked != nullptr && asked[0] != '\0' ) || SDL_VideoDriverName( driver, sizeof( driver ) ) == nullptr ||
+         strcmp( driver, "offscreen" ) != 0 ) {
+        return;
+    }
+    const char *x11 = getenv( "DISPLAY" );
+    const char *wayland = getenv( "WAYLAND_DISPLAY" );
+    const bool x11Set = x11 != nullptr && x11[0] != '\0';
+    const bool waylandSet = wayland != nullptr && wayland[0] != '\0';
+    const char *const headless = "to run without a display, set SDL_VIDEODRIVER=dummy";
+    if ( !x11Set && !waylandSet ) {
+        throw Error( "Cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set; %s", headless );
+    }
+    throw Error( "Cannot open the display: no display server answers at DISPLAY=%s WAYLAND_DISPLAY=%s; %s",
+                 x11Set ? x11 : "(unset)", waylandSet ? wayland : "(unset)", headless );
+}
+
 // Events and keyboard: Escape or a close request ends the demo after this frame; F11 or
 // Alt+Enter toggles fullscreen; F1 held makes the frame wait, before the clock reads the time.
 bool HandleInput() {
@@ -72,7 +96,8 @@ bool HandleInput() {
     return quit;
 }
 
-void RunFrames( DemoRun &run, const DemoOptions &options, bool pulledSound ) {
+// The frames until the end or a quit; with a pacer, each waits for its refresh after it is presented.
+void RunFrames( DemoRun &run, const DemoOptions &options, bool pulledSound, FramePacer *pacer ) {
     SongSync song( run.music, options, pulledSound );
     FrameTrace trace;
     trace.Open( options.tracePath );
@@ -88,6 +113,9 @@ void RunFrames( DemoRun &run, const DemoOptions &options, bool pulledSound ) {
         }
         trace.Line( frameClock.elapsed, song.Position(), song.Row() );
         SDL_Flip( Screen.sdlSurface );
+        if ( pacer != nullptr ) {
+            pacer->Wait();
+        }
     }
 }
 
@@ -103,6 +131,7 @@ int SDL_main( int argc, char *argv[] ) {
     AskForCrispPixels();
     SDL_Init( SDL_INIT_EVERYTHING );
     try {
+        RefuseAnUnseenDisplay();
         ChooseWindowScale( options.scale, displaySide );
         Screen.sdlSurface = SetVideoModeFromString( demoModeString );
         if ( Screen.sdlSurface == nullptr ) {
@@ -117,7 +146,8 @@ int SDL_main( int argc, char *argv[] ) {
         DemoRun run;
         StartRun( run, Screen );
 
-        RunFrames( run, options, pulledSound );
+        FramePacer pacer( options.paced ? DesktopRefreshRate() : 0 );
+        RunFrames( run, options, pulledSound, options.paced ? &pacer : nullptr );
 
         printf( "%s  [average FPS=%i]\n", exitTitle, frameClock.averageFps );
         run.music.Free();

@@ -11,9 +11,11 @@ const char *const scaleMethodVariable = "SDL12COMPAT_SCALE_METHOD";
 const int desktopShareNumerator = 4;    // the window fits in 4/5 of the desktop
 const int desktopShareDenominator = 5;
 
-bool OnDummyDriver() {
+// The dummy and offscreen drivers, whose windows nobody sees on any desktop.
+bool OnHeadlessDriver() {
     char name[32] = "";
-    return SDL_VideoDriverName( name, sizeof( name ) ) != nullptr && strcmp( name, "dummy" ) == 0;
+    return SDL_VideoDriverName( name, sizeof( name ) ) != nullptr &&
+           ( strcmp( name, "dummy" ) == 0 || strcmp( name, "offscreen" ) == 0 );
 }
 
 // The desktop's size as SDL reports it before any mode is set; 0 when it cannot say.
@@ -41,7 +43,7 @@ void AskForCrispPixels() {
 
 void ChooseWindowScale( int scale, int displaySize ) {
     if ( scale == 0 ) {
-        if ( getenv( scalingVariable ) != nullptr || OnDummyDriver() ) {
+        if ( getenv( scalingVariable ) != nullptr || OnHeadlessDriver() ) {
             return;
         }
         int width = 0;

@@ -11,8 +11,8 @@ int     AutomaticScale( int desktopWidth, int desktopHeight, int displaySize );
 // Before SDL_Init: nearest-neighbour scaling, unless the user has chosen a method.
 void    AskForCrispPixels();
 // After SDL_Init, before the first mode is set: the window scale of --scale (0 for automatic).
-// Automatic leaves a scale the user has set in the environment, and is 1 on the dummy driver,
-// which has no desktop to fit.
+// Automatic leaves a scale the user has set in the environment, and is 1 on the dummy and
+// offscreen drivers, which have no desktop to fit.
 void    ChooseWindowScale( int scale, int displaySize );
 // Fullscreen on or off; in fullscreen the picture is scaled to fit with its aspect kept.
 void    ToggleFullscreen( SDL_Surface *display );

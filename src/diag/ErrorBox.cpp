@@ -28,6 +28,12 @@ void *OpenSdl2() {
 }  // namespace
 
 void ShowErrorBox( const char *caption, const char *text ) {
+#if defined( __EMSCRIPTEN__ )
+    // In the browser the page shows the message, which the caller also writes to stderr.
+    (void)caption;
+    (void)text;
+    return;
+#endif
     if ( HeadlessVideoDriver() ) {
         return;
     }

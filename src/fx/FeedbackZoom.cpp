@@ -8,6 +8,20 @@ namespace {
 
 // One angle unit, 1/256 turn: pi/128 rounded to single precision, then widened.
 const double angleUnit = 0.024543693f;
+
+// The sampling grid's geometry: row 0 starts cornerDistance * zoom source pixels away from
+// (sourceCentre + dx, sourceCentre + dy) in direction cornerAngle - a, and each row starts one
+// zoom step in direction a + rowAngle from the one before. Exact values (3/4 pi, 1/2 pi,
+// 128 * sqrt 2 and 128) would map the destination onto the source pixel for pixel at zoom 1;
+// these stop short of them on purpose. With 127 and 180, row 0 starts a fraction of a pixel
+// above and left of the source's corner, so every feedback step moves the picture one pixel
+// towards the bottom right; 2.355 and 1.57 turn the grid by a hair, a slow shear down the rows.
+// Every frame of the demo depends on them to the last bit.
+const double cornerAngle = 2.355;               // radians; not 3/4 pi
+const double rowAngle = 1.57;                   // radians; not 1/2 pi
+const double cornerDistance = 180;              // source pixels at zoom 1
+const double sourceCentre = 127;                // source pixels, in x and in y
+const double fixedPointOne = 256;               // 8.8 fixed point
 const int sourceMask = 0xFFFF;                  // the source is a ring of 65536 pixels
 
 // Read down the source's columns, a strip of destination columns should span about this many
@@ -77,15 +91,15 @@ void InitJitterTable() {
 
 ZoomSteps ZoomStepsFor( double zoom, double angle, float dx, float dy ) {
     const double a = angle * angleUnit;
-    const double a1 = 2.355 - a;
-    const double a2 = a + 1.57;
+    const double a1 = cornerAngle - a;
+    const double a2 = a + rowAngle;
     ZoomSteps steps;
-    steps.u = static_cast<float>( zoom * std::cos( a1 ) * 180 + dx + 127 );
-    steps.v = static_cast<float>( 127 - zoom * std::sin( a1 ) * 180 + dy );
+    steps.u = static_cast<float>( zoom * std::cos( a1 ) * cornerDistance + dx + sourceCentre );
+    steps.v = static_cast<float>( sourceCentre - zoom * std::sin( a1 ) * cornerDistance + dy );
     steps.du = static_cast<float>( zoom * std::cos( a2 ) );
     steps.dv = static_cast<float>( zoom * std::sin( a2 ) );
-    steps.su = static_cast<int32_t>( zoom * std::cos( a ) * 256 );
-    steps.sv = static_cast<int32_t>( zoom * std::sin( a ) * 256 );
+    steps.su = static_cast<int32_t>( zoom * std::cos( a ) * fixedPointOne );
+    steps.sv = static_cast<int32_t>( zoom * std::sin( a ) * fixedPointOne );
     return steps;
 }
 

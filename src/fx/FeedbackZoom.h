@@ -21,5 +21,8 @@ void    InitJitterTable();
 ZoomSteps ZoomStepsFor( double zoom, double angle, float dx, float dy );
 // dst and src: distinct 256x256 32-bit surfaces with pitch 1024, same format, no locking needed.
 // zoom: source pixels per destination pixel; angle: 1/256 turns; dx, dy: source pixels.
-// Draws exactly 256 values from rand.
+// Draws exactly 256 values from rand. Writes every destination pixel once, the values of
+// FeedbackZoomPlain, but not always in row order: where a row runs mostly down the source's
+// columns (steep angles) it goes down the picture in strips 8 to 32 columns wide, so that the
+// source lines a strip reads stay in the cache.
 void    FeedbackZoom( SDL_Surface *dst, double zoom, double angle, SDL_Surface *src, float dx, float dy );

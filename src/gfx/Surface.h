@@ -20,6 +20,8 @@ public:
     void        Free();
     // A picture from a resource name, BMP first, then TGA; throws Error when none results.
     void        Load( const char *resourceName );
+    // One decoder on the stream, which stays open; a surface already held is released first
+    // (through Free), whether the decoder succeeds or not.
     bool        LoadBMP( SDL_RWops *stream );
     bool        LoadTGA( SDL_RWops *stream );
     // To the given pixel format, or the display's when format is null.

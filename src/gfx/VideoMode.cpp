@@ -9,10 +9,6 @@ namespace {
 const int workingCopySize = 1000;               // chars, terminator included
 const int defaultWidth = 640;
 const int defaultHeight = 480;
-const Uint32 hardwareSurfaceFlag = 0x00000001;  // SDL_HWSURFACE
-const Uint32 fullscreenFlags = 0x80000001;      // SDL_FULLSCREEN | SDL_HWSURFACE
-const Uint32 anyFormatFlag = 0x10000000;        // SDL_ANYFORMAT
-const Uint32 doubleBufferFlag = 0x40000000;     // SDL_DOUBLEBUF
 
 int SdlCurrentDepth() {
     const SDL_VideoInfo *info = SDL_GetVideoInfo();
@@ -48,18 +44,18 @@ SDL_Surface *TryAlternative( char *workingCopy, const VideoModeCalls &calls, boo
         final = true;
         return SetDefaultMode( calls );
     }
-    Uint32 flags = hardwareSurfaceFlag;
+    Uint32 flags = SDL_HWSURFACE;
     if ( strstr( workingCopy, "fullscreen" ) != nullptr ) {
-        flags = fullscreenFlags;
+        flags |= SDL_FULLSCREEN;
     }
     if ( strstr( workingCopy, "sysram" ) != nullptr ) {
-        flags -= hardwareSurfaceFlag;
+        flags &= ~SDL_HWSURFACE;
     }
     if ( strstr( workingCopy, "anyformat" ) != nullptr ) {
-        flags += anyFormatFlag;
+        flags |= SDL_ANYFORMAT;
     }
     if ( strstr( workingCopy, "doublebuf" ) != nullptr ) {
-        flags += doubleBufferFlag;
+        flags |= SDL_DOUBLEBUF;
     }
     const bool emulation = strstr( workingCopy, "emulation" ) != nullptr;
     if ( calls.videoModeOK( width, height, depth, flags ) == depth || emulation ) {

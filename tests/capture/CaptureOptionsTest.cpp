@@ -41,6 +41,10 @@ const CommandCase commandCases[] = {
     { "AtEmpty", { "--at", "", "a.png" }, "--at takes", OutputKind::Folder, 60, -1 },
     { "FrameAndAt", { "--frame", "1", "--at", "5", "a.png" }, "--frame and --at both", OutputKind::Folder, 60, -1 },
     { "PictureWithoutFrame", { "shot.png" }, "a .png OUTPUT holds one frame", OutputKind::Folder, 60, -1 },
+    { "UntilIntoFolder", { "--until", "20000", "frames" }, nullptr, OutputKind::Folder, 60, -1 },
+    { "UntilNotANumber", { "--until", "20s", "frames" }, "--until takes a whole number from 0", OutputKind::Folder, 60, -1 },
+    { "UntilWithAt", { "--until", "900", "--at", "5", "a.png" }, "--until ends a folder or a video", OutputKind::Folder,
+      60, -1 },
     { "FrameIntoFolder", { "--frame", "3", "frames" }, "with --frame or --at, OUTPUT must be a .png", OutputKind::Folder, 60, -1 },
 };
 

@@ -1,9 +1,10 @@
 // orbivolta-capture as a user runs it, on the build's pictures and the short test module
-// (26 positions of 16 rows, 20 ms a row): folders, one picture, a video, and its refusals.
+// (every position up to the last scene's, 16 rows each, 20 ms a row): folders, one picture, a video, and its refusals.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -14,10 +15,11 @@
 
 #include "CaptureFixture.h"
 #include "PlainRender.h"
+#include "demo/LastPosition.h"
+#include "support/ModuleFixture.h"
 
 namespace {
 
-const int lastPosition = 25;
 const size_t wavHeaderBytes = 44;
 
 // A capture that must succeed.
@@ -30,6 +32,22 @@ uint32_t Read32( const std::string &bytes, size_t at ) {
     uint32_t value = 0;
     memcpy( &value, bytes.data() + at, 4 );
     return value;
+}
+
+// A folder capture that ended early: its frames.txt lists exactly the PNG frames there are,
+// and sound.wav's header counts exactly the samples it holds, as long as the frames last.
+void ExpectCompleteFolder( const std::string &path, const std::vector<CapturedFrame> &frames, size_t files ) {
+    ASSERT_FALSE( frames.empty() );
+    EXPECT_EQ( files, frames.size() + 2 );
+    for ( size_t i = 0; i < frames.size(); i++ ) {
+        ASSERT_EQ( frames[i].frame, static_cast<long>( i ) );
+    }
+    const std::string wav = ReadFile( path + "/sound.wav" );
+    ASSERT_GE( wav.size(), wavHeaderBytes );
+    EXPECT_EQ( Read32( wav, 4 ), wav.size() - 8 );
+    EXPECT_EQ( Read32( wav, 40 ), wav.size() - wavHeaderBytes );
+    const int fps = 60;
+    EXPECT_EQ( static_cast<long>( wav.size() - wavHeaderBytes ), 4 * SamplesAt( FrameTime( frames.back().frame + 1, fps ) ) );
 }
 
 class ShortCapture : public CaptureFolder {
@@ -58,7 +76,7 @@ TEST_F( ShortCapture, TwoCapturesAreByteIdentical ) {
     EXPECT_NE( ReadFile( folder + "/first/frame-000100.png" ), ReadFile( folder + "/first/frame-000101.png" ) );
 }
 
-// The run lasts until the song first reaches position 25: the frames after the first are as
+// The run lasts until the song first reaches its last position: the frames after the first are as
 // many as its length times the frame rate, rounded up.
 TEST_F( ShortCapture, FramesCoverTheSongUpToItsLastScene ) {
     const std::vector<SongPlace> places = SongPlaces( modulePath, lastPosition );
@@ -142,8 +160,8 @@ TEST_F( ShortCapture, EveryBeatRowIsSeenAt60Fps ) {
                 << "position " << songPlace.position << " row " << songPlace.row;
         }
     }
-    // 25 positions of 16 rows before the last scene: four beat rows each.
-    EXPECT_EQ( beatRows, 100 );
+    // The positions of 16 rows before the last scene: four beat rows each.
+    EXPECT_EQ( beatRows, lastPosition * 4 );
 }
 
 // One frame, chosen by number or by time, is the frame of the same number in a whole capture,
@@ -218,7 +236,7 @@ const RefusalCase refusalCases[] = {
     { "FramePastTheEnd", { "--frame", "100000", "shot.png" }, "", nullptr, 1,
       "orbivolta-capture: Frame 100000 is past the end: at 60 fps the demo ends with frame ", "shot.png" },
     { "NoData", { "frames" }, "empty", nullptr, 1,
-      "orbivolta-capture: Cannot Load Module: 'zip:data.pak,data/zik.xm' (", nullptr },
+      "orbivolta-capture: Cannot Load Module: 'zip:data.pak,data/zik.xm' (", "empty/frames" },
 };
 
 class CaptureRefuses : public CaptureFolder, public testing::WithParamInterface<RefusalCase> {};
@@ -243,3 +261,71 @@ TEST_P( CaptureRefuses, WithAMessageAndAnExitStatus ) {
 
 INSTANTIATE_TEST_SUITE_P( Table, CaptureRefuses, testing::ValuesIn( refusalCases ),
                           []( const testing::TestParamInfo<RefusalCase> &info ) { return info.param.name; } );
+
+// A song of six positions that restarts at position 2 never reaches the last scene: the capture
+// ends with the first frame after it went back, and says so; --until goes on through the repeats.
+TEST_F( ShortCapture, SongThatGoesBackEndsTheCapture ) {
+    ModuleShape shape;
+    shape.orders = 6;
+    shape.restart = 2;
+    std::ofstream( modulePath, std::ios::binary ) << MakeModule( shape );
+
+    const ProcessResult result = Capture( { "looped" } );
+    ASSERT_EQ( result.exitCode, 0 ) << result.err;
+    EXPECT_NE( result.err.find( "the song went back to position 2 at " ), std::string::npos ) << result.err;
+    EXPECT_NE( result.err.find( "as far as position 5): looped holds the " ), std::string::npos ) << result.err;
+    const std::vector<CapturedFrame> frames = ReadIndex( "looped" );
+    ExpectCompleteFolder( folder + "/looped", frames, Listing( "looped" ).size() );
+    ASSERT_GE( frames.size(), 2u );
+    EXPECT_EQ( frames.back().position, 2 );
+    EXPECT_EQ( frames[frames.size() - 2].position, 5 );
+    // Six positions of 16 rows at 20 ms.
+    EXPECT_NEAR( frames.back().timeMs, 6 * 16 * 20, 20 );
+
+    ASSERT_EQ( Capture( { "--until", "5000", "until" } ).exitCode, 0 );
+    const std::vector<CapturedFrame> untilFrames = ReadIndex( "until" );
+    ExpectCompleteFolder( folder + "/until", untilFrames, Listing( "until" ).size() );
+    EXPECT_EQ( untilFrames.back().timeMs, 5000u );
+    EXPECT_EQ( untilFrames.back().frame, 300 );
+}
+
+namespace {
+
+struct StopCase {
+    int         signal;
+    int         exitCode;
+    const char *name;
+};
+
+void PrintTo( const StopCase &c, std::ostream *out ) {
+    *out << c.name;
+}
+
+class CaptureStops : public CaptureFolder, public testing::WithParamInterface<StopCase> {
+protected:
+    CaptureStops() { shortModule = false; }
+};
+
+}  // namespace
+
+// SIGINT or SIGTERM in the middle of the whole demo: the capture ends after the frame it is
+// drawing, with every frame listed written and a WAV header true to its samples.
+TEST_P( CaptureStops, AfterTheCurrentFrameWithAValidFolder ) {
+    ProcessOptions options;
+    options.workingDirectory = folder;
+    options.sigtermOnFile = "frames/frame-000050.png";
+    options.stopSignal = GetParam().signal;
+    options.timeoutMs = 180000;
+    const ProcessResult result = RunProcess( { capturePath, "frames" }, options );
+    EXPECT_EQ( result.exitCode, GetParam().exitCode ) << result.err;
+    EXPECT_NE( result.err.find( std::string( "stopped by " ) + GetParam().name + " after frame " ), std::string::npos )
+        << result.err;
+    const std::vector<CapturedFrame> frames = ReadIndex( "frames" );
+    ExpectCompleteFolder( folder + "/frames", frames, Listing( "frames" ).size() );
+    // Well before the end of the demo's 192 s.
+    EXPECT_LT( frames.back().timeMs, 120000u );
+}
+
+INSTANTIATE_TEST_SUITE_P( Signals, CaptureStops,
+                          testing::Values( StopCase{ SIGINT, 130, "SIGINT" }, StopCase{ SIGTERM, 143, "SIGTERM" } ),
+                          []( const testing::TestParamInfo<StopCase> &info ) { return std::string( info.param.name ); } );

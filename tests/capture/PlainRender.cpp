@@ -2,6 +2,8 @@
 
 #include <mikmod.h>
 
+#include "support/PlainMixer.h"
+
 namespace {
 
 const int bytesPerFrame = 4;
@@ -9,25 +11,9 @@ const int64_t longest = 600LL * 44100;  // sample frames, should the song never 
 
 // The mixer as the demo sets it up, and the module started as the demo starts it.
 MODULE *StartModule( const std::string &path ) {
-    // The library keeps its loaders and drivers for the process; a second registration loops.
-    static bool registered = false;
-    if ( !registered ) {
-        MikMod_RegisterDriver( &drv_nos );
-        MikMod_RegisterAllLoaders();
-        registered = true;
-    }
-    md_mode = DMODE_STEREO | DMODE_16BITS | DMODE_SOFT_MUSIC | DMODE_SOFT_SNDFX;
-    md_mixfreq = 44100;
-    md_device = 0;
-    md_volume = 96;
-    md_musicvolume = 128;
-    md_sndfxvolume = 128;
-    md_pansep = 128;
-    md_reverb = 0;
-    if ( MikMod_Init( "" ) != 0 ) {
+    if ( !StartPlainMixer() ) {
         return nullptr;
     }
-    MikMod_SetNumVoices( -1, 4 );
     MODULE *module = Player_Load( path.c_str(), 16, 0 );
     if ( module == nullptr ) {
         MikMod_Exit();

@@ -1,9 +1,11 @@
 // The demo's command line as a user meets it: --help and a wrong line end the run before a
-// display, a sound device or the data is opened.
+// display, a sound device or the data is opened; --paced holds the frame rate down.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
+#include "support/DemoDataFixture.h"
 #include "support/Process.h"
 
 namespace {
@@ -55,4 +57,22 @@ TEST_F( DemoCommandLineRun, WrongLineGetsTheUsageAndStatusTwo ) {
         EXPECT_NE( result.err.find( "\nusage: orbivolta [OPTION]...\n" ), std::string::npos ) << result.err;
         EXPECT_FALSE( FileExists( folder + "/memory.log" ) ) << "a release went through the memory tracker";
     }
+}
+
+// Headless the desktop reports no refresh rate: --paced presents at most 60 frames a second.
+TEST_F( DemoCommandLineRun, PacedRunPresentsAtMostSixtyFramesASecond ) {
+    ASSERT_TRUE( WriteTestArchive( folder + "/data.pak", DemoDataMembers() ) );
+    ProcessOptions options;
+    options.workingDirectory = folder;
+    options.environment = { "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy" };
+    options.sigtermAfterMs = 2500;
+    options.timeoutMs = 30000;
+    const ProcessResult result = RunProcess( { demoPath, "--paced" }, options );
+    EXPECT_EQ( result.exitCode, 0 );
+    std::smatch match;
+    ASSERT_TRUE( std::regex_match( result.out, match, std::regex( "^Orbivolta  \\[average FPS=([0-9]+)\\]\n$" ) ) )
+        << result.out;
+    const int fps = std::stoi( match[1] );
+    EXPECT_GE( fps, 1 );
+    EXPECT_LE( fps, 61 );
 }

@@ -55,7 +55,7 @@ protected:
 
 }  // namespace
 
-// 26 positions of 16 rows at 20 ms a row: position 25 begins after 8 s.
+// The short song, 16 rows a position at 20 ms a row: the last position begins after 8 s.
 TEST_F( DemoEndToEnd, AShortSongRunsToItsLastSceneByItself ) {
     UseRealData();
     OverrideModule( ModuleShape() );
@@ -72,10 +72,10 @@ TEST_F( DemoEndToEnd, AShortSongRunsToItsLastSceneByItself ) {
 // jumps there from its first row; SDL's dummy video driver saves every presented frame.
 TEST_F( DemoEndToEnd, TheYoqZoomFillsTheDisplay ) {
     const Rgb yoqColour = { 0, 200, 40 };
-    std::vector<ArchiveMember> members = DemoDataMembers( "data/yoq.bmp" );
+    std::vector<TestMember> members = DemoDataMembers( "data/yoq.bmp" );
     members.push_back( DeflatedMember( "data/yoq.bmp",
                                        EncodeBMP( MakePicture( 256, 256, []( int, int ) { return Rgb{ 0, 200, 40 }; } ) ) ) );
-    ASSERT_TRUE( WriteArchive( folder + "/data.pak", members ) );
+    ASSERT_TRUE( WriteTestArchive( folder + "/data.pak", members ) );
     ModuleShape shape;
     shape.jumpTo = 3;
     shape.rows = 64;                    // 1.28 s per position: position 3 holds to the end

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "demo/LastPosition.h"
 #include "support/Process.h"
 
 TEST( DemoFullRun, TheWholeDemoRunsToItsEndByItself ) {
@@ -26,7 +27,7 @@ TEST( DemoFullRun, TheWholeDemoRunsToItsEndByItself ) {
     EXPECT_EQ( result.exitCode, 0 ) << result.err;
     EXPECT_TRUE( std::regex_match( result.out, std::regex( "^Orbivolta  \\[average FPS=[0-9]+\\]\n$" ) ) ) << result.out;
     EXPECT_EQ( result.err, "" );
-    // Position 25, the last scene, begins after 25 positions of 64 rows at 120 ms a row.
-    EXPECT_NEAR( seconds, 25 * 7.68, 3.0 );
+    // The last scene begins after the positions before it, 64 rows at 120 ms a row each.
+    EXPECT_NEAR( seconds, lastPosition * 7.68, 3.0 );
     std::cout << "[ length   ] " << seconds << " s, " << result.out;
 }

@@ -51,8 +51,8 @@ const char *const yoqRefused =
 
 TEST_F( DemoRunTest, ADisplayTheZoomCannotWriteIsDrawnThroughABuffer ) {
     OpenDisplay( 32 );
-    ASSERT_TRUE( run->yoq.Create( 0, 256, 256, -1 ) );
-    SDL_FillRect( run->yoq.sdlSurface, nullptr, yoqColor );
+    ASSERT_TRUE( run->pictures.yoq.Create( 0, 256, 256, -1 ) );
+    SDL_FillRect( run->pictures.yoq.sdlSurface, nullptr, yoqColor );
     Surface direct( SDL_GetVideoSurface() );
     EXPECT_EQ( CreateBuffersError( direct ), "" );
     EXPECT_EQ( run->zoomBuffer.sdlSurface, nullptr );
@@ -83,10 +83,10 @@ TEST_F( DemoRunTest, RefusesAYoqPictureTheZoomCannotRead ) {
     } pictures[] = { { 128, 128, -1 }, { 256, 255, -1 }, { 512, 256, -1 }, { 256, 256, 16 }, { 256, 256, 24 } };
     for ( const auto &picture : pictures ) {
         SCOPED_TRACE( testing::Message() << picture.width << "x" << picture.height << "x" << picture.depth );
-        ASSERT_TRUE( run->yoq.Create( 0, picture.width, picture.height, picture.depth ) );
+        ASSERT_TRUE( run->pictures.yoq.Create( 0, picture.width, picture.height, picture.depth ) );
         EXPECT_EQ( CreateBuffersError( screen ), yoqRefused );
     }
-    run->yoq.Free();
+    run->pictures.yoq.Free();
     EXPECT_EQ( CreateBuffersError( screen ), yoqRefused );
 }
 

@@ -38,7 +38,7 @@ TEST( DemoTrackerFiles, NoLogAndNoLeaksAfterEveryWayOfEnding ) {
         if ( c.leftOut == nullptr ) {
             std::filesystem::copy_file( builtData, folder + "/data.pak" );
         } else {
-            ASSERT_TRUE( WriteArchive( folder + "/data.pak", DemoDataMembers( c.leftOut ) ) );
+            ASSERT_TRUE( WriteTestArchive( folder + "/data.pak", DemoDataMembers( c.leftOut ) ) );
         }
         FILE *stale = fopen( ( folder + "/memory.log" ).c_str(), "wb" );
         ASSERT_NE( stale, nullptr );

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "demo/DataMembers.h"
 #include "res/ResourceStream.h"
 #include "support/DemoDataFixture.h"
 #include "support/ModuleFixture.h"
@@ -38,10 +39,9 @@ const long long addressSpaceLimit = 1ll << 30;     // bytes; the demo needs less
 const long peakRssLimitKb = 128 * 1024;             // the real data runs in about 40 MB
 const int runMs = 1500;                             // before SIGTERM, for rows where the demo runs
 
-const std::string moduleName = "data/zik.xm";
+const std::string moduleName = dataMember::music;
 // The members in the order the demo loads them: the module first, then the pictures.
-const char *const loadOrder[] = { "data/zik.xm", "data/font.bmp", "data/vorlant.bmp", "data/small.bmp",
-                                  "data/marble.bmp", "data/tuto.bmp", "data/yoq.bmp" };
+const auto &loadOrder = dataMembers;
 const std::string noModule = "Cannot Load Module: 'zip:data.pak,data/zik.xm' (No error)";
 const std::string yoqRefused = "Cannot use picture 'zip:data.pak,data/yoq.bmp': it must be 256x256 pixels "
                                "at 32 bits per pixel, rows 1024 bytes apart";
@@ -84,9 +84,9 @@ bool WriteFile( const std::string &path, const std::string &bytes ) {
 }
 
 // The demo's members with one of them replaced (deflated) or changed.
-std::vector<ArchiveMember> MembersWith( const std::string &name, const std::function<void( ArchiveMember & )> &change ) {
-    std::vector<ArchiveMember> members = DemoDataMembers();
-    for ( ArchiveMember &member : members ) {
+std::vector<TestMember> MembersWith( const std::string &name, const std::function<void( TestMember & )> &change ) {
+    std::vector<TestMember> members = DemoDataMembers();
+    for ( TestMember &member : members ) {
         if ( member.name == name ) {
             change( member );
         }
@@ -94,12 +94,12 @@ std::vector<ArchiveMember> MembersWith( const std::string &name, const std::func
     return members;
 }
 
-std::function<bool( const std::string & )> Pak( const std::vector<ArchiveMember> &members ) {
-    return [members]( const std::string &folder ) { return WriteArchive( folder + "/data.pak", members ); };
+std::function<bool( const std::string & )> Pak( const std::vector<TestMember> &members ) {
+    return [members]( const std::string &folder ) { return WriteTestArchive( folder + "/data.pak", members ); };
 }
 
 std::function<bool( const std::string & )> Replaced( const std::string &name, const std::string &content ) {
-    return Pak( MembersWith( name, [content]( ArchiveMember &member ) { member.content = content; } ) );
+    return Pak( MembersWith( name, [content]( TestMember &member ) { member.content = content; } ) );
 }
 
 // The real data.pak of the build, changed by the given step.
@@ -181,8 +181,8 @@ std::vector<FaultCase> FaultCases() {
     // Each member missing together with every member loaded after it: the first one missing in
     // the load order is the one named.
     for ( size_t missing = 0; missing < std::size( loadOrder ); missing++ ) {
-        std::vector<ArchiveMember> members;
-        for ( const ArchiveMember &member : DemoDataMembers() ) {
+        std::vector<TestMember> members;
+        for ( const TestMember &member : DemoDataMembers() ) {
             const auto first = std::begin( loadOrder ) + static_cast<long>( missing );
             if ( std::find( first, std::end( loadOrder ), member.name ) == std::end( loadOrder ) ) {
                 members.push_back( member );
@@ -222,17 +222,17 @@ std::vector<FaultCase> FaultCases() {
     cases.push_back( Stops( "NotAModule", Replaced( moduleName, SampleText( 4000 ) ), ModuleRefused( "Module format not recognized" ) ) );
     // Sizes in the directory that no member of this archive could hold: refused before a buffer
     // of that size is asked for, so the member reads as missing.
-    cases.push_back( Stops( "ModuleDeclaring2GB", Pak( MembersWith( moduleName, []( ArchiveMember &member ) {
+    cases.push_back( Stops( "ModuleDeclaring2GB", Pak( MembersWith( moduleName, []( TestMember &member ) {
         member.declaredSize = 0x7FFFFFFF;
     } ) ), noModule ) );
-    cases.push_back( Stops( "PictureDeclaring5GBInZip64", Pak( MembersWith( "data/font.bmp", []( ArchiveMember &member ) {
+    cases.push_back( Stops( "PictureDeclaring5GBInZip64", Pak( MembersWith( "data/font.bmp", []( TestMember &member ) {
         member.declaredSize = 5ll << 30;
     } ) ), BitmapRefused( "data/font.bmp" ) ) );
     // Entries with names that minizip's locate step cannot hold in its 256-byte name buffer, in
     // front of the members it has to walk past to find them.
-    std::vector<ArchiveMember> longNames = { StoredMember( "data/" + std::string( 251, 'n' ), "256 characters" ),
+    std::vector<TestMember> longNames = { StoredMember( "data/" + std::string( 251, 'n' ), "256 characters" ),
                                              StoredMember( "data/" + std::string( 600, 'm' ), "605 characters" ) };
-    for ( const ArchiveMember &member : DemoDataMembers() ) {
+    for ( const TestMember &member : DemoDataMembers() ) {
         longNames.push_back( member );
     }
     cases.push_back( Runs( "EntryNamesOf256AndMoreCharacters", Pak( longNames ) ) );

@@ -63,7 +63,7 @@ bool Blended( const Rgb &pixel, const Rgb &source, const Rgb &background ) {
 }  // namespace
 
 TEST_F( PictureStartup, AMissingPictureStopsTheDemoWithItsName ) {
-    ASSERT_TRUE( WriteArchive( folder + "/data.pak", DemoDataMembers( "data/font.bmp" ) ) );
+    ASSERT_TRUE( WriteTestArchive( folder + "/data.pak", DemoDataMembers( "data/font.bmp" ) ) );
     const ProcessResult result = Run( "", "" );
     EXPECT_FALSE( result.timedOut );
     EXPECT_EQ( result.exitCode, 0 );
@@ -75,7 +75,7 @@ TEST_F( PictureStartup, AMissingPictureStopsTheDemoWithItsName ) {
 // display as the mode was set, the second the demo's first frame. Each row of the small picture
 // is checked against the background its transparent half leaves visible.
 TEST_F( PictureStartup, TheSmallPictureIsInTheCornerOfTheFirstFrame ) {
-    ASSERT_TRUE( WriteArchive( folder + "/data.pak", DemoDataMembers() ) );
+    ASSERT_TRUE( WriteTestArchive( folder + "/data.pak", DemoDataMembers() ) );
     const std::string firstFrame = "SDL_window1-00000002.bmp";
     const ProcessResult result = Run( "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", firstFrame );
     ASSERT_FALSE( result.timedOut );

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "demo/FrameClock.h"
+#include "demo/LastPosition.h"
 #include "demo/SceneTexts.h"
 #include "demo/Timeline.h"
 
@@ -44,28 +45,29 @@ public:
         setenv( "SDL_VIDEODRIVER", "dummy", 1 );
         ASSERT_EQ( SDL_Init( SDL_INIT_VIDEO ), 0 );
         ASSERT_NE( SDL_SetVideoMode( 256, 256, 32, SDL_SWSURFACE ), nullptr );
-        for ( Surface *surface : { &screen, &buffers[0], &buffers[1], &marble, &tuto, &yoq } ) {
+        for ( Surface *surface : { &screen, &buffers[0], &buffers[1], &pictures.marble, &pictures.tuto, &pictures.yoq } ) {
             ASSERT_TRUE( surface->Create( 0, 256, 256, -1 ) );
             SDL_FillRect( surface->sdlSurface, nullptr, 0 );
         }
-        ASSERT_TRUE( logo.Create( 0, 4, 4, -1 ) );
-        SDL_FillRect( logo.sdlSurface, nullptr, logoColor );
-        SDL_FillRect( marble.sdlSurface, nullptr, marbleColor );
-        SDL_FillRect( tuto.sdlSurface, nullptr, tutoColor );
-        SDL_FillRect( yoq.sdlSurface, nullptr, yoqColor );
-        ASSERT_TRUE( font.Create( 0, 128, 84, -1 ) );
+        ASSERT_TRUE( pictures.logo.Create( 0, 4, 4, -1 ) );
+        SDL_FillRect( pictures.logo.sdlSurface, nullptr, logoColor );
+        SDL_FillRect( pictures.marble.sdlSurface, nullptr, marbleColor );
+        SDL_FillRect( pictures.tuto.sdlSurface, nullptr, tutoColor );
+        SDL_FillRect( pictures.yoq.sdlSurface, nullptr, yoqColor );
+        ASSERT_TRUE( pictures.font.Create( 0, 128, 84, -1 ) );
         for ( int code = 32; code < 128; code++ ) {
             SDL_Rect cell = { static_cast<Sint16>( ( code - 32 ) % 16 * 8 ), static_cast<Sint16>( ( code - 32 ) / 16 * 14 ), 8, 14 };
-            SDL_FillRect( font.sdlSurface, &cell, static_cast<Uint32>( code ) << 16 | 0x5500 );
+            SDL_FillRect( pictures.font.sdlSurface, &cell, static_cast<Uint32>( code ) << 16 | 0x5500 );
         }
-        font.SetColorKey( 0, false );
+        pictures.font.SetColorKey( 0, false );
         clock.delta = 10;
         clock.elapsed = 1000;
         clock.tickCounter = 0;
         clock.tickFlag = true;
     }
     void TearDown() override {
-        for ( Surface *surface : { &screen, &buffers[0], &buffers[1], &font, &logo, &marble, &tuto, &yoq } ) {
+        for ( Surface *surface : { &screen, &buffers[0], &buffers[1], &pictures.font, &pictures.logo, &pictures.marble,
+                                   &pictures.tuto, &pictures.yoq } ) {
             surface->Free();
         }
         SDL_Quit();
@@ -105,8 +107,9 @@ public:
         return true;
     }
 
-    Surface screen, buffers[2], font, logo, marble, tuto, yoq;
-    SceneSurfaces surfaces{ screen, screen, buffers, font, logo, marble, tuto, yoq };
+    Surface screen, buffers[2];
+    Pictures pictures;
+    SceneSurfaces surfaces{ screen, screen, buffers, pictures };
     ScriptedSong song;
     FrameClock clock;
     TimelineState state;
@@ -114,24 +117,24 @@ public:
 
 }  // namespace
 
-TEST_F( TimelineTest, EndsExactlyAtPosition25AndDrawsNothingOutside0To25 ) {
+TEST_F( TimelineTest, EndsExactlyAtTheLastPositionAndDrawsNothingOutside ) {
     SDL_FillRect( screen.sdlSurface, nullptr, 0x123456 );
-    for ( int p : { -1, -32768, 26, 1000 } ) {
+    for ( int p : { -1, -32768, lastPosition + 1, 1000 } ) {
         song.position = p;
         EXPECT_FALSE( Tick() );
     }
     EXPECT_TRUE( Filled( screen, 0x123456 ) );
     EXPECT_TRUE( Filled( buffers[0], 0 ) );
     EXPECT_TRUE( Filled( buffers[1], 0 ) );
-    EXPECT_EQ( state.logoX, TimelineState().logoX );
-    EXPECT_EQ( state.scroll20, TimelineState().scroll20 );
-    EXPECT_EQ( Alpha( tuto ), 0 );
-    EXPECT_EQ( Alpha( font ), 0 );
+    EXPECT_EQ( state.logo.x, TimelineState().logo.x );
+    EXPECT_EQ( state.closing.scroll, TimelineState().closing.scroll );
+    EXPECT_EQ( Alpha( pictures.tuto ), 0 );
+    EXPECT_EQ( Alpha( pictures.font ), 0 );
 
-    for ( int p = 0; p <= 25; p++ ) {
+    for ( int p = 0; p <= lastPosition; p++ ) {
         SCOPED_TRACE( p );
         song.position = p;
-        EXPECT_EQ( Tick(), p == 25 );
+        EXPECT_EQ( Tick(), p == lastPosition );
     }
 }
 
@@ -141,7 +144,7 @@ TEST_F( TimelineTest, FirstFrameDrawsIntoBufferOneAndShowsIt ) {
     SDL_FillRect( buffers[0].sdlSurface, nullptr, 0x00FF00 );
     song.position = 0;
     Step();
-    EXPECT_FLOAT_EQ( state.logoX, 355.95f );
+    EXPECT_FLOAT_EQ( state.logo.x, 355.95f );
     // Buffer 1 is the current one: redrawn from buffer 0, shown on the display.
     EXPECT_TRUE( Filled( buffers[0], 0x00FF00 ) );
     EXPECT_TRUE( Filled( buffers[1], 0x00FF00 ) );
@@ -150,18 +153,18 @@ TEST_F( TimelineTest, FirstFrameDrawsIntoBufferOneAndShowsIt ) {
 
 TEST_F( TimelineTest, LogoSlidesWithTheFrameTime ) {
     song.position = 1;
-    state.logoX = 11.0f;
+    state.logo.x = 11.0f;
     clock.delta = 20;   // 1 px
     clock.tickFlag = false;
     Step();
-    EXPECT_FLOAT_EQ( state.logoX, 10.0f );
+    EXPECT_FLOAT_EQ( state.logo.x, 10.0f );
     EXPECT_EQ( Pixel( Current(), 10, 0 ), logoColor );
     EXPECT_EQ( Pixel( Current(), 13, 3 ), logoColor );
     EXPECT_EQ( Pixel( Current(), 14, 0 ), 0u );
     EXPECT_EQ( Pixel( screen, 10, 0 ), logoColor );
 
     // Far to the left the logo stays out of the picture instead of wrapping around.
-    state.logoX = -65526.0f;
+    state.logo.x = -65526.0f;
     SDL_FillRect( Previous().sdlSurface, nullptr, 0 );
     Step();
     EXPECT_TRUE( Filled( Current(), 0 ) );
@@ -191,8 +194,8 @@ TEST_F( TimelineTest, YoqZoomPulsesOnBeatRowsAndLeavesTheBuffersAlone ) {
         clock.delta = f.delta;
         clock.elapsed += f.delta;
         Tick();
-        EXPECT_NEAR( state.zoom3, f.zoom, 1e-5 );
-        EXPECT_NEAR( state.angle3, f.angle, 1e-4 );
+        EXPECT_NEAR( state.yoqZoom.zoom, f.zoom, 1e-5 );
+        EXPECT_NEAR( state.yoqZoom.angle, f.angle, 1e-4 );
         EXPECT_TRUE( Filled( screen, yoqColor ) );
     }
     EXPECT_TRUE( Filled( buffers[0], 0 ) );
@@ -202,43 +205,43 @@ TEST_F( TimelineTest, YoqZoomPulsesOnBeatRowsAndLeavesTheBuffersAlone ) {
 TEST_F( TimelineTest, AlphaRampsPerScene ) {
     struct Ramp {
         int position;
-        Surface TimelineTest::*picture;
+        Surface Pictures::*picture;
         std::vector<int> alphas;        // after each tick
     };
     const Ramp ramps[] = {
-        { 7, &TimelineTest::yoq, { 1, 2, 3, 4 } },
-        { 9, &TimelineTest::marble, { 0, 0, 0, 1, 1, 1, 1, 2 } },
-        { 12, &TimelineTest::tuto, { 0, 1, 1, 2, 2, 3 } },
-        { 15, &TimelineTest::yoq, { 8, 16, 24 } },
-        { 16, &TimelineTest::marble, { 0, 1, 1, 2 } },
-        { 18, &TimelineTest::tuto, { 4, 4 } },
-        { 22, &TimelineTest::tuto, { 4 } },
+        { 7, &Pictures::yoq, { 1, 2, 3, 4 } },
+        { 9, &Pictures::marble, { 0, 0, 0, 1, 1, 1, 1, 2 } },
+        { 12, &Pictures::tuto, { 0, 1, 1, 2, 2, 3 } },
+        { 15, &Pictures::yoq, { 8, 16, 24 } },
+        { 16, &Pictures::marble, { 0, 1, 1, 2 } },
+        { 18, &Pictures::tuto, { 4, 4 } },
+        { 22, &Pictures::tuto, { 4 } },
     };
     for ( const Ramp &ramp : ramps ) {
         SCOPED_TRACE( ramp.position );
         song.position = ramp.position;
         for ( int alpha : ramp.alphas ) {
             Tick();
-            EXPECT_EQ( Alpha( this->*ramp.picture ), alpha );
+            EXPECT_EQ( Alpha( pictures.*ramp.picture ), alpha );
         }
         // Frames without a tick change nothing.
         clock.tickFlag = false;
         Step();
-        EXPECT_EQ( Alpha( this->*ramp.picture ), ramp.alphas.back() );
+        EXPECT_EQ( Alpha( pictures.*ramp.picture ), ramp.alphas.back() );
     }
     // The ramps stop at their limits.
     TimelineState limits;
     state = limits;
     const struct {
         int position, ticks;
-        Surface TimelineTest::*picture;
+        Surface Pictures::*picture;
         int alpha;
     } ends[] = {
-        { 8, 200, &TimelineTest::yoq, 128 },
-        { 10, 600, &TimelineTest::marble, 32 },
-        { 13, 400, &TimelineTest::tuto, 150 },
-        { 15, 30, &TimelineTest::yoq, 220 },
-        { 17, 100, &TimelineTest::marble, 32 },
+        { 8, 200, &Pictures::yoq, 128 },
+        { 10, 600, &Pictures::marble, 32 },
+        { 13, 400, &Pictures::tuto, 150 },
+        { 15, 30, &Pictures::yoq, 220 },
+        { 17, 100, &Pictures::marble, 32 },
     };
     for ( const auto &end : ends ) {
         SCOPED_TRACE( end.position );
@@ -246,10 +249,10 @@ TEST_F( TimelineTest, AlphaRampsPerScene ) {
         for ( int i = 0; i < end.ticks; i++ ) {
             Tick();
         }
-        EXPECT_EQ( Alpha( this->*end.picture ), end.alpha );
+        EXPECT_EQ( Alpha( pictures.*end.picture ), end.alpha );
     }
-    EXPECT_EQ( state.fade12, 300 );
-    EXPECT_EQ( state.fade15, 220 );
+    EXPECT_EQ( state.tutorial.fade, 300 );
+    EXPECT_EQ( state.yoqText.fade, 220 );
 }
 
 TEST_F( TimelineTest, ScrollersMoveAtTicks ) {
@@ -257,26 +260,26 @@ TEST_F( TimelineTest, ScrollersMoveAtTicks ) {
     for ( int i = 0; i < 127; i++ ) {
         Tick();
     }
-    EXPECT_EQ( state.scroll7, 1280 );   // both texts wait outside the display
+    EXPECT_EQ( state.birthday.scroll, 1280 );   // both texts wait outside the display
     Tick();
-    EXPECT_EQ( state.fade7, 128 );
-    EXPECT_EQ( state.scroll7, 1278 );
+    EXPECT_EQ( state.birthday.fade, 128 );
+    EXPECT_EQ( state.birthday.scroll, 1278 );
 
     song.position = 15;
     song.Rows( { 0 } );
     Tick();
-    EXPECT_EQ( state.scroll15, 250 );
+    EXPECT_EQ( state.yoqText.scroll, 250 );
     song.Rows( { 3 } );
     Tick();
-    EXPECT_EQ( state.scroll15, 247 );
+    EXPECT_EQ( state.yoqText.scroll, 247 );
 
-    song.position = 25;
+    song.position = lastPosition;
     clock.tickFlag = false;
     Step();
-    EXPECT_EQ( state.scroll20, 256 );
+    EXPECT_EQ( state.closing.scroll, 256 );
     Tick();
-    EXPECT_EQ( state.scroll20, 254 );
-    EXPECT_EQ( Alpha( font ), 128 );
+    EXPECT_EQ( state.closing.scroll, 254 );
+    EXPECT_EQ( Alpha( pictures.font ), 128 );
 }
 
 TEST_F( TimelineTest, GreetingsAdvanceAfterTheBeatRowThatFollowsOne ) {
@@ -294,14 +297,14 @@ TEST_F( TimelineTest, GreetingsAdvanceAfterTheBeatRowThatFollowsOne ) {
         SCOPED_TRACE( t.row );
         song.Rows( { t.row } );
         Tick();
-        EXPECT_EQ( state.greetIndex, t.index );
+        EXPECT_EQ( state.greetings.index, t.index );
         if ( t.drawn >= 0 ) {
             const std::string greeting = greetings[t.drawn];
             EXPECT_EQ( TextAt( Current(), 80, 15 * t.drawn + 10, static_cast<int>( greeting.size() ) ), greeting );
         }
     }
     // After 16 greetings the list starts again at the top.
-    state.greetIndex = 16;
+    state.greetings.index = 16;
     song.Rows( { 1 } );
     Tick();
     EXPECT_EQ( TextAt( Current(), 80, 10, 9 ), greetings[0] );
@@ -359,10 +362,10 @@ TEST_F( TimelineTest, ScreenTextsStayOffTheFeedback ) {
 }
 
 TEST_F( TimelineTest, LastPositionBlitsTheTutoPictureWithoutFeedback ) {
-    song.position = 25;
+    song.position = lastPosition;
     SDL_FillRect( Previous().sdlSurface, nullptr, 0x0000FF );
-    SDL_FillRect( tuto.sdlSurface, nullptr, tutoColor );
-    tuto.SetAlpha( 0, false );
+    SDL_FillRect( pictures.tuto.sdlSurface, nullptr, tutoColor );
+    pictures.tuto.SetAlpha( 0, false );
     SDL_FillRect( Current().sdlSurface, nullptr, 0x00FF00 );
     clock.tickCounter--;                // so that Tick() lands on the buffer just filled
     EXPECT_TRUE( Tick() );

@@ -14,9 +14,10 @@ expected="Cannot Load Bitmap: 'zip:data.pak,data/font.bmp'"
 
 "$probe" >out.txt 2>err.txt &
 pid=$!
-# SDL2 shows the box from a child process; xwininfo finds it by its caption.
+# SDL2 shows the box from a child process; xwininfo finds it by its caption. A loaded machine
+# (a parallel test run) can take seconds to start the probe and open the box.
 window=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
     window=$(xwininfo -root -tree | awk '/"Error"/ { print $1; exit }')
     [ -n "$window" ] && break
     sleep 0.1

@@ -26,9 +26,9 @@ bool Write( const std::filesystem::path &path, const std::string &bytes ) {
     return out.good();
 }
 
-std::string ArchiveOf( const std::filesystem::path &scratch, const std::vector<ArchiveMember> &members ) {
+std::string ArchiveOf( const std::filesystem::path &scratch, const std::vector<TestMember> &members ) {
     const std::string path = ( scratch / "seed.pak" ).string();
-    if ( !WriteArchive( path, members ) ) {
+    if ( !WriteTestArchive( path, members ) ) {
         return "";
     }
     std::ifstream in( path, std::ios::binary );
@@ -37,7 +37,7 @@ std::string ArchiveOf( const std::filesystem::path &scratch, const std::vector<A
     return bytes;
 }
 
-ArchiveMember Changed( ArchiveMember member, void ( *change )( ArchiveMember & ) ) {
+TestMember Changed( TestMember member, void ( *change )( TestMember & ) ) {
     change( member );
     return member;
 }
@@ -64,7 +64,7 @@ int main( int argc, char **argv ) {
     const std::filesystem::path music = folder / "music";
     std::filesystem::create_directories( resource );
 
-    const Picture gradient = MakePicture( 12, 7, Gradient );
+    const TestPicture gradient = MakePicture( 12, 7, Gradient );
     const std::string module = MakeModule( ModuleShape() );
     bool written = true;
 
@@ -75,17 +75,17 @@ int main( int argc, char **argv ) {
         StoredMember( "data/zik.xm", module.substr( 0, 300 ) ),
         DeflatedMember( "data/font.bmp", EncodeBMP( gradient ) ),
         StoredMember( "data/yoq.bmp", "" ),
-        Changed( DeflatedMember( "data/marble.bmp", SampleText( 2000 ) ), []( ArchiveMember &m ) { m.wrongCrc = true; } ),
-        Changed( DeflatedMember( "data/tuto.bmp", SampleText( 2000 ) ), []( ArchiveMember &m ) { m.keptBytes = 100; } ),
+        Changed( DeflatedMember( "data/marble.bmp", SampleText( 2000 ) ), []( TestMember &m ) { m.wrongCrc = true; } ),
+        Changed( DeflatedMember( "data/tuto.bmp", SampleText( 2000 ) ), []( TestMember &m ) { m.keptBytes = 100; } ),
     } ) );
     written &= Write( resource / "claims.pak", ArchiveOf( resource, {
-        Changed( DeflatedMember( "data/zik.xm", SampleText( 500 ) ), []( ArchiveMember &m ) { m.declaredSize = 0x7FFFFFFF; } ),
-        Changed( DeflatedMember( "data/font.bmp", SampleText( 500 ) ), []( ArchiveMember &m ) { m.declaredSize = 5ll << 30; } ),
-        Changed( StoredMember( "data/yoq.bmp", SampleText( 500 ) ), []( ArchiveMember &m ) { m.declaredCompressedSize = 0x7FFFFFF0; } ),
+        Changed( DeflatedMember( "data/zik.xm", SampleText( 500 ) ), []( TestMember &m ) { m.declaredSize = 0x7FFFFFFF; } ),
+        Changed( DeflatedMember( "data/font.bmp", SampleText( 500 ) ), []( TestMember &m ) { m.declaredSize = 5ll << 30; } ),
+        Changed( StoredMember( "data/yoq.bmp", SampleText( 500 ) ), []( TestMember &m ) { m.declaredCompressedSize = 0x7FFFFFF0; } ),
     } ) );
     written &= Write( resource / "methods.pak", ArchiveOf( resource, {
-        Changed( StoredMember( "data/zik.xm", SampleText( 300 ) ), []( ArchiveMember &m ) { m.method = 12; } ),
-        Changed( StoredMember( "data/font.bmp", SampleText( 300 ) ), []( ArchiveMember &m ) { m.password = "secret"; } ),
+        Changed( StoredMember( "data/zik.xm", SampleText( 300 ) ), []( TestMember &m ) { m.method = 12; } ),
+        Changed( StoredMember( "data/font.bmp", SampleText( 300 ) ), []( TestMember &m ) { m.password = "secret"; } ),
     } ) );
     written &= Write( resource / "long-names.pak", ArchiveOf( resource, {
         StoredMember( "data/" + std::string( 251, 'n' ), "256 characters" ),

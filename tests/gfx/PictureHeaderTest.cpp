@@ -16,7 +16,7 @@ Rgb Grey( int x, int y ) {
     return { static_cast<uint8_t>( x * 9 ), static_cast<uint8_t>( y * 9 ), 128 };
 }
 
-const Picture picture = MakePicture( 13, 5, Grey );     // rows of 39 bytes, padded to 40
+const TestPicture picture = MakePicture( 13, 5, Grey );     // rows of 39 bytes, padded to 40
 const std::string bmp = EncodeBMP( picture );
 const std::string tga = EncodeTGA( picture );
 

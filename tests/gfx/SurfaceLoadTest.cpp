@@ -17,7 +17,7 @@ Rgb Gradient( int x, int y ) {
     return { static_cast<uint8_t>( x * 16 ), static_cast<uint8_t>( y * 16 ), static_cast<uint8_t>( 255 - x * 8 ) };
 }
 
-const Picture picture = MakePicture( 12, 7, Gradient );   // odd width: BMP rows are padded
+const TestPicture picture = MakePicture( 12, 7, Gradient );   // odd width: BMP rows are padded
 
 int OpenFileCount() {
     return static_cast<int>( std::distance( std::filesystem::directory_iterator( "/proc/self/fd" ),
@@ -47,7 +47,7 @@ protected:
         previous = std::filesystem::current_path();
         folder = MakeTempDir( "load" );
         std::filesystem::current_path( folder );
-        ASSERT_TRUE( WriteArchive( "pictures.pak", {
+        ASSERT_TRUE( WriteTestArchive( "pictures.pak", {
             DeflatedMember( "pictures/gradient.bmp", EncodeBMP( picture ) ),
             DeflatedMember( "pictures/gradient.tga", EncodeTGA( picture ) ),
             DeflatedMember( "pictures/notes.txt", SampleText( 500 ) ),
@@ -117,5 +117,39 @@ TEST_F( SurfaceLoadTest, WhatNoDecoderTakesThrowsWithTheName ) {
         EXPECT_EQ( OpenFileCount(), filesBefore );
         EXPECT_EQ( surface.sdlSurface, nullptr );
         EXPECT_STREQ( surface.name.c_str(), name );
+    }
+}
+
+// The decoders called straight on a Surface that holds a picture release it first, whether they
+// produce a new one or not. An extra reference on the old surface shows whether it was released.
+TEST_F( SurfaceLoadTest, DecodersReleaseTheSurfaceTheyReplace ) {
+    const std::string bmp = EncodeBMP( picture );
+    const std::string tga = EncodeTGA( picture );
+    const std::string text = SampleText( 100 );
+    const struct {
+        const char *name;
+        bool ( Surface::*decode )( SDL_RWops * );
+        const std::string &data;
+        bool decodes;
+    } cases[] = {
+        { "BMP", &Surface::LoadBMP, bmp, true },
+        { "TGA", &Surface::LoadTGA, tga, true },
+        { "BMP refusing a TGA", &Surface::LoadBMP, tga, false },
+        { "TGA refusing text", &Surface::LoadTGA, text, false },
+    };
+    for ( const auto &c : cases ) {
+        SCOPED_TRACE( c.name );
+        Surface surface;
+        ASSERT_TRUE( surface.Create( 0, 8, 8, -1 ) );
+        SDL_Surface *held = surface.sdlSurface;
+        held->refcount++;
+        SDL_RWops *stream = SDL_RWFromConstMem( c.data.data(), static_cast<int>( c.data.size() ) );
+        ASSERT_NE( stream, nullptr );
+        EXPECT_EQ( ( surface.*c.decode )( stream ), c.decodes );
+        SDL_RWclose( stream );
+        EXPECT_EQ( held->refcount, 1 );
+        EXPECT_NE( surface.sdlSurface, held );
+        EXPECT_EQ( surface.sdlSurface != nullptr, c.decodes );
+        SDL_FreeSurface( held );
     }
 }

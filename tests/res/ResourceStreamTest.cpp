@@ -62,7 +62,7 @@ std::string ReadAll( SDL_RWops *stream ) {
     return content;
 }
 
-ArchiveMember Damaged( ArchiveMember member, void ( *damage )( ArchiveMember & ) ) {
+TestMember Damaged( TestMember member, void ( *damage )( TestMember & ) ) {
     damage( member );
     return member;
 }
@@ -76,8 +76,8 @@ protected:
         folder = MakeTempDir( "res" );
         ASSERT_FALSE( folder.empty() );
         std::filesystem::current_path( folder );
-        ASSERT_TRUE( WriteArchive( "data.pak", DataMembers() ) );
-        ASSERT_TRUE( WriteArchive( "a,b.pak", { StoredMember( "data/x.txt", "inside a,b.pak" ) } ) );
+        ASSERT_TRUE( WriteTestArchive( "data.pak", DataMembers() ) );
+        ASSERT_TRUE( WriteTestArchive( "a,b.pak", { StoredMember( "data/x.txt", "inside a,b.pak" ) } ) );
         WriteDiskFile( "damaged.pak", "PK\3\4 this is not an archive" );
         WriteDiskFile( "data/override.txt", "from the disk" );
         WriteDiskFile( "zip", "a plain file named zip" );
@@ -87,7 +87,7 @@ protected:
         RemoveTree( folder );
     }
 
-    static std::vector<ArchiveMember> DataMembers() {
+    static std::vector<TestMember> DataMembers() {
         const std::string cutSource = SampleText( 100000 );
         return {
             StoredMember( "data/stored.txt", storedText ),
@@ -100,20 +100,20 @@ protected:
             DeflatedMember( "data/override.txt", "from the archive" ),
             DeflatedMember( "data/zeros.bin", zeros ),
             StoredMember( "data/a", "member a" ),
-            Damaged( DeflatedMember( "data/bad-crc.txt", checksumText ), []( ArchiveMember &m ) { m.wrongCrc = true; } ),
-            Damaged( DeflatedMember( "data/cut.txt", cutSource ), []( ArchiveMember &m ) { m.keptBytes = 1000; } ),
-            Damaged( StoredMember( "data/cut-stored.txt", cutSource ), []( ArchiveMember &m ) { m.keptBytes = 1000; } ),
-            Damaged( DeflatedMember( "data/larger.txt", SampleText( 1000 ) ), []( ArchiveMember &m ) { m.declaredSize = 1500; } ),
-            Damaged( DeflatedMember( "data/bomb.txt", SampleText( 1000 ) ), []( ArchiveMember &m ) { m.declaredSize = INT_MAX; } ),
-            Damaged( DeflatedMember( "data/bomb-compressed.txt", SampleText( 1000 ) ), []( ArchiveMember &m ) {
+            Damaged( DeflatedMember( "data/bad-crc.txt", checksumText ), []( TestMember &m ) { m.wrongCrc = true; } ),
+            Damaged( DeflatedMember( "data/cut.txt", cutSource ), []( TestMember &m ) { m.keptBytes = 1000; } ),
+            Damaged( StoredMember( "data/cut-stored.txt", cutSource ), []( TestMember &m ) { m.keptBytes = 1000; } ),
+            Damaged( DeflatedMember( "data/larger.txt", SampleText( 1000 ) ), []( TestMember &m ) { m.declaredSize = 1500; } ),
+            Damaged( DeflatedMember( "data/bomb.txt", SampleText( 1000 ) ), []( TestMember &m ) { m.declaredSize = INT_MAX; } ),
+            Damaged( DeflatedMember( "data/bomb-compressed.txt", SampleText( 1000 ) ), []( TestMember &m ) {
                 m.declaredSize = INT_MAX;
                 m.declaredCompressedSize = 1 << 30;
             } ),
-            Damaged( DeflatedMember( "data/huge.txt", SampleText( 1000 ) ), []( ArchiveMember &m ) { m.declaredSize = 3000000000LL; } ),
-            Damaged( DeflatedMember( "data/huge64.txt", SampleText( 1000 ) ), []( ArchiveMember &m ) { m.declaredSize = 5000000000LL; } ),
-            Damaged( StoredMember( "data/bzip2.txt", SampleText( 1000 ) ), []( ArchiveMember &m ) { m.method = 12; } ),
-            Damaged( StoredMember( "data/lzma.txt", SampleText( 1000 ) ), []( ArchiveMember &m ) { m.method = 14; } ),
-            Damaged( StoredMember( "data/encrypted.txt", SampleText( 1000 ) ), []( ArchiveMember &m ) { m.password = "secret"; } ),
+            Damaged( DeflatedMember( "data/huge.txt", SampleText( 1000 ) ), []( TestMember &m ) { m.declaredSize = 3000000000LL; } ),
+            Damaged( DeflatedMember( "data/huge64.txt", SampleText( 1000 ) ), []( TestMember &m ) { m.declaredSize = 5000000000LL; } ),
+            Damaged( StoredMember( "data/bzip2.txt", SampleText( 1000 ) ), []( TestMember &m ) { m.method = 12; } ),
+            Damaged( StoredMember( "data/lzma.txt", SampleText( 1000 ) ), []( TestMember &m ) { m.method = 14; } ),
+            Damaged( StoredMember( "data/encrypted.txt", SampleText( 1000 ) ), []( TestMember &m ) { m.password = "secret"; } ),
             StoredMember( name255, "255 characters" ),
             StoredMember( name256, "256 characters" ),
             StoredMember( name300, "300 characters" ),
@@ -258,7 +258,7 @@ TEST_F( ResourceStreamTest, MemberStreamSeeksAndReadsLikeAMemoryStream ) {
 TEST_F( ResourceStreamTest, EachOpenReadsTheArchiveAfresh ) {
     SDL_RWops *first = OpenResource( "zip:data.pak,data/stored.txt" );
     ASSERT_NE( first, nullptr );
-    ASSERT_TRUE( WriteArchive( "data.pak", { StoredMember( "data/stored.txt", "rewritten" ) } ) );
+    ASSERT_TRUE( WriteTestArchive( "data.pak", { StoredMember( "data/stored.txt", "rewritten" ) } ) );
     EXPECT_EQ( ReadAll( first ), storedText );
     SDL_RWclose( first );
     SDL_RWops *second = OpenResource( "zip:data.pak,data/stored.txt" );

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "AudioSession.h"
+#include "sound/SoundSettings.h"
 #include "support/DemoDataFixture.h"
 #include "support/Process.h"
 
 namespace {
 
 const std::string demoPath = std::string( ORBIVOLTA_BINARY_DIR ) + "/orbivolta";
-const size_t bufferBytes = 4096 * 4;    // one device buffer of 16-bit stereo frames
+const size_t bufferBytes = demoSound.deviceFrames * demoFrameBytes;    // one device buffer
 
 // The one line of a normal end: the title, then "  [average FPS=%i]".
 bool IsExitLine( const std::string &out ) {
@@ -66,7 +67,7 @@ protected:
 }  // namespace
 
 TEST_F( DemoSound, PlaysItsModuleUntilSigterm ) {
-    ASSERT_TRUE( WriteArchive( folder + "/data.pak", DemoDataMembers() ) );
+    ASSERT_TRUE( WriteTestArchive( folder + "/data.pak", DemoDataMembers() ) );
     const ProcessResult result = Run( { "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=capture.raw" }, 1500 );
     EXPECT_FALSE( result.timedOut );
     EXPECT_EQ( result.exitCode, 0 ) << result.err;
@@ -83,7 +84,7 @@ TEST_F( DemoSound, PlaysItsModuleUntilSigterm ) {
 }
 
 TEST_F( DemoSound, WithoutADeviceSaysSoAndRunsSilentlyUntilSigterm ) {
-    ASSERT_TRUE( WriteArchive( folder + "/data.pak", DemoDataMembers() ) );
+    ASSERT_TRUE( WriteTestArchive( folder + "/data.pak", DemoDataMembers() ) );
     const std::vector<std::vector<std::string>> devices = {
         { "SDL_AUDIODRIVER=disk", std::string( "SDL_DISKAUDIOFILE=" ) + unopenableCapture },
         { "SDL_AUDIODRIVER=no-such-driver" },
@@ -101,9 +102,9 @@ TEST_F( DemoSound, WithoutADeviceSaysSoAndRunsSilentlyUntilSigterm ) {
 // Without its font picture as well, the demo could only name the module first if the music
 // is loaded before any picture.
 TEST_F( DemoSound, AModuleMissingFromTheArchiveStopsItBeforeAnyPicture ) {
-    std::vector<ArchiveMember> members = DemoDataMembers( "data/zik.xm" );
+    std::vector<TestMember> members = DemoDataMembers( "data/zik.xm" );
     members.erase( members.begin() );           // the font picture, the first to be loaded
-    ASSERT_TRUE( WriteArchive( folder + "/data.pak", members ) );
+    ASSERT_TRUE( WriteTestArchive( folder + "/data.pak", members ) );
     const ProcessResult result = Run( { "SDL_AUDIODRIVER=dummy" }, -1 );
     EXPECT_FALSE( result.timedOut );
     EXPECT_EQ( result.exitCode, 0 );

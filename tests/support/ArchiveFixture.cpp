@@ -44,7 +44,7 @@ bool Writable( int method ) {
 
 // What minizip's writer cannot be asked for (another method, a compressed size that lies) is
 // written into the member's local header and directory entry afterwards.
-bool PatchEntry( const std::string &path, const ArchiveMember &member ) {
+bool PatchEntry( const std::string &path, const TestMember &member ) {
     std::string bytes;
     {
         std::ifstream in( path, std::ios::binary );
@@ -95,7 +95,7 @@ std::string Deflate( const std::string &content ) {
     return out;
 }
 
-bool WriteMember( zipFile archive, const ArchiveMember &member ) {
+bool WriteMember( zipFile archive, const TestMember &member ) {
     std::string data = member.method == deflatedMethod ? Deflate( member.content ) : member.content;
     if ( member.keptBytes >= 0 && static_cast<size_t>( member.keptBytes ) < data.size() ) {
         data.resize( static_cast<size_t>( member.keptBytes ) );
@@ -125,32 +125,32 @@ bool WriteMember( zipFile archive, const ArchiveMember &member ) {
 
 }  // namespace
 
-ArchiveMember StoredMember( const std::string &name, const std::string &content ) {
-    ArchiveMember member;
+TestMember StoredMember( const std::string &name, const std::string &content ) {
+    TestMember member;
     member.name = name;
     member.content = content;
     member.method = storedMethod;
     return member;
 }
 
-ArchiveMember DeflatedMember( const std::string &name, const std::string &content ) {
-    ArchiveMember member = StoredMember( name, content );
+TestMember DeflatedMember( const std::string &name, const std::string &content ) {
+    TestMember member = StoredMember( name, content );
     member.method = deflatedMethod;
     return member;
 }
 
-bool WriteArchive( const std::string &path, const std::vector<ArchiveMember> &members ) {
+bool WriteTestArchive( const std::string &path, const std::vector<TestMember> &members ) {
     std::remove( path.c_str() );
     zipFile archive = zipOpen64( path.c_str(), APPEND_STATUS_CREATE );
     if ( archive == nullptr ) {
         return false;
     }
     bool written = true;
-    for ( const ArchiveMember &member : members ) {
+    for ( const TestMember &member : members ) {
         written = WriteMember( archive, member ) && written;
     }
     written = zipClose( archive, nullptr ) == ZIP_OK && written;
-    for ( const ArchiveMember &member : members ) {
+    for ( const TestMember &member : members ) {
         if ( !Writable( member.method ) || member.declaredCompressedSize >= 0 ) {
             written = PatchEntry( path, member ) && written;
         }

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-struct ArchiveMember {
-    std::string name;                   // as the archive's directory stores it, '/' between folders
-    std::string content;                // the bytes the member stands for
+#include "datagen/Archive.h"            // ArchiveMember: a member's name and bytes
+
+// A member as a test writes it: the name as the archive's directory stores it, the bytes it
+// stands for, and how it is stored or damaged.
+struct TestMember : ArchiveMember {
     int         method = 8;             // 0 stored, 8 deflated; any other method keeps the bytes as they are
     int64_t     declaredSize = -1;      // uncompressed size in the directory, bytes; -1: the content's
     int64_t     declaredCompressedSize = -1;    // bytes of data the headers claim (below 4 GB); -1: as written
@@ -18,11 +20,11 @@ struct ArchiveMember {
     std::string password;               // non-empty: the data is encrypted with it
 };
 
-ArchiveMember StoredMember( const std::string &name, const std::string &content );
-ArchiveMember DeflatedMember( const std::string &name, const std::string &content );
+TestMember StoredMember( const std::string &name, const std::string &content );
+TestMember DeflatedMember( const std::string &name, const std::string &content );
 
 // Writes a new archive at path (replacing any file there); false when minizip refuses.
-bool WriteArchive( const std::string &path, const std::vector<ArchiveMember> &members );
+bool WriteTestArchive( const std::string &path, const std::vector<TestMember> &members );
 
 // Compressible bytes of the given length: text lines numbered from 0.
 std::string SampleText( size_t length );

@@ -15,4 +15,4 @@ const Rgb smallPictureColour = { 200, 100, 40 };
 Rgb SmallPicturePixel( int x, int y );
 
 // The members of data.pak, less the member named leftOut.
-std::vector<ArchiveMember> DemoDataMembers( const std::string &leftOut = "" );
+std::vector<TestMember> DemoDataMembers( const std::string &leftOut = "" );

@@ -1,6 +1,6 @@
 #include "support/ModuleFixture.h"
 
-#include "support/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "demo/LastPosition.h"
+
 struct ModuleShape {
-    int orders = 26;        // song positions, one pattern each (pattern n at position n)
+    int orders = songPositions; // song positions, one pattern each (pattern n at position n)
     int rows = 16;          // rows per pattern
     int speed = 1;          // ticks per row
-    int bpm = 125;          // tempo: 20 ms a row at speed 1, 8.3 s for 26 positions
+    int bpm = 125;          // tempo: 20 ms a row at speed 1, 8.3 s for the demo's 26 positions
     int restart = 0;        // restart position
     bool notes = true;      // a note on every beat row (row & 3 == 0); silent patterns otherwise
     int jumpTo = -1;        // >= 0: the first row jumps to this position (effect Bxx)

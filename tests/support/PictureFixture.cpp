@@ -1,6 +1,6 @@
 #include "support/PictureFixture.h"
 
-#include "support/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ void PutBgr( std::string &out, const Rgb &colour ) {
 
 }  // namespace
 
-Picture MakePicture( int width, int height, Rgb ( *colour )( int x, int y ) ) {
-    Picture picture;
+TestPicture MakePicture( int width, int height, Rgb ( *colour )( int x, int y ) ) {
+    TestPicture picture;
     picture.width = width;
     picture.height = height;
     for ( int y = 0; y < height; y++ ) {
@@ -29,35 +29,7 @@ Picture MakePicture( int width, int height, Rgb ( *colour )( int x, int y ) ) {
     return picture;
 }
 
-std::string EncodeBMP( const Picture &picture ) {
-    const int rowSize = ( picture.width * 3 + 3 ) & ~3;     // rows padded to 4 bytes
-    const int dataOffset = bmpFileHeaderSize + bmpInfoHeaderSize;
-    std::string out;
-    out += "BM";
-    Put32( out, static_cast<uint32_t>( dataOffset + rowSize * picture.height ) );
-    Put32( out, 0 );
-    Put32( out, dataOffset );
-    Put32( out, bmpInfoHeaderSize );
-    Put32( out, static_cast<uint32_t>( picture.width ) );
-    Put32( out, static_cast<uint32_t>( picture.height ) );
-    Put16( out, 1 );                    // planes
-    Put16( out, 24 );                   // bits per pixel
-    Put32( out, 0 );                    // no compression
-    Put32( out, static_cast<uint32_t>( rowSize * picture.height ) );
-    Put32( out, 2835 );                 // 72 dpi, both ways
-    Put32( out, 2835 );
-    Put32( out, 0 );                    // colours used
-    Put32( out, 0 );                    // important colours
-    for ( int y = picture.height - 1; y >= 0; y-- ) {
-        for ( int x = 0; x < picture.width; x++ ) {
-            PutBgr( out, picture.At( x, y ) );
-        }
-        out.append( static_cast<size_t>( rowSize - picture.width * 3 ), '\0' );
-    }
-    return out;
-}
-
-std::string EncodeTGA( const Picture &picture ) {
+std::string EncodeTGA( const TestPicture &picture ) {
     std::string out;
     Put8( out, 0 );                     // no image id
     Put8( out, 0 );                     // no colour map

@@ -10,7 +10,7 @@ struct Rgb {
     bool operator==( const Rgb &other ) const { return r == other.r && g == other.g && b == other.b; }
 };
 
-struct Picture {
+struct TestPicture {
     int              width = 0;
     int              height = 0;
     std::vector<Rgb> pixels;            // rows from the top, left to right
@@ -19,10 +19,10 @@ struct Picture {
 };
 
 // Every pixel's colour from its position.
-Picture MakePicture( int width, int height, Rgb ( *colour )( int x, int y ) );
+TestPicture MakePicture( int width, int height, Rgb ( *colour )( int x, int y ) );
 
-std::string EncodeBMP( const Picture &picture );   // uncompressed, 24 bits, rows from the bottom
-std::string EncodeTGA( const Picture &picture );   // uncompressed true colour, 24 bits, rows from the top
+std::string EncodeBMP( const TestPicture &picture );   // uncompressed, 24 bits, rows from the bottom
+std::string EncodeTGA( const TestPicture &picture );   // uncompressed true colour, 24 bits, rows from the top
 
 // A picture header that claims a size, followed by whatever data the test gives it: the pictures
 // a decoder has to refuse, or to take although the data is short.

@@ -1,5 +1,6 @@
 #include "support/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,31 +11,52 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
-#include <sys/resource.h>  // setrlimit in the child, the child's peak memory from wait4
+#include <spawn.h>
+#include <sys/resource.h>  // the child's peak memory from wait4
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-void ApplyEnvironment( const std::vector<std::string> &environment ) {
-    for ( const std::string &entry : environment ) {
+// Ours with the entries on top: "NAME=value" sets, "NAME=" unsets.
+std::vector<std::string> EnvironmentWith( const std::vector<std::string> &entries ) {
+    std::vector<std::string> environment;
+    for ( char **entry = environ; *entry != nullptr; entry++ ) {
+        environment.push_back( *entry );
+    }
+    for ( const std::string &entry : entries ) {
         const size_t equals = entry.find( '=' );
-        const std::string name = entry.substr( 0, equals );
-        if ( equals == std::string::npos || equals + 1 == entry.size() ) {
-            unsetenv( name.c_str() );
-        } else {
-            setenv( name.c_str(), entry.c_str() + equals + 1, 1 );
+        const std::string prefix = entry.substr( 0, equals ) + "=";
+        environment.erase( std::remove_if( environment.begin(), environment.end(),
+                                           [&]( const std::string &line ) { return line.rfind( prefix, 0 ) == 0; } ),
+                           environment.end() );
+        if ( equals != std::string::npos && equals + 1 < entry.size() ) {
+            environment.push_back( entry );
         }
     }
+    return environment;
 }
 
-char **ArgvOf( const std::vector<std::string> &argv, std::vector<char *> &args ) {
-    for ( const std::string &arg : argv ) {
-        args.push_back( const_cast<char *>( arg.c_str() ) );
+// The null-terminated array execve takes, pointing into words.
+std::vector<char *> PointersTo( const std::vector<std::string> &words ) {
+    std::vector<char *> pointers;
+    for ( const std::string &word : words ) {
+        pointers.push_back( const_cast<char *>( word.c_str() ) );
     }
-    args.push_back( nullptr );
-    return args.data();
+    pointers.push_back( nullptr );
+    return pointers;
 }
+
+// The file actions of one child, freed with it.
+class SpawnActions {
+public:
+    SpawnActions() { posix_spawn_file_actions_init( &actions ); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy( &actions ); }
+    SpawnActions( const SpawnActions & ) = delete;
+    SpawnActions &operator=( const SpawnActions & ) = delete;
+
+    posix_spawn_file_actions_t actions;
+};
 
 // VmRSS of a running process, kB, or -1.
 long ResidentKb( pid_t pid ) {
@@ -57,35 +79,44 @@ long long NowMs() {
 
 ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOptions &options ) {
     ProcessResult result;
+    // Close-on-exec, so that a child started meanwhile on another thread holds no end of them
+    // (a write end held there would keep this run from seeing the end of its output).
     int outPipe[2];
     int errPipe[2];
-    if ( pipe( outPipe ) != 0 || pipe( errPipe ) != 0 ) {
+    if ( pipe2( outPipe, O_CLOEXEC ) != 0 ) {
+        result.err = std::string( "cannot make a pipe: " ) + strerror( errno );
         return result;
     }
-    const pid_t child = fork();
-    if ( child == 0 ) {
-        dup2( outPipe[1], 1 );
-        dup2( errPipe[1], 2 );
+    if ( pipe2( errPipe, O_CLOEXEC ) != 0 ) {
+        result.err = std::string( "cannot make a pipe: " ) + strerror( errno );
         close( outPipe[0] );
-        close( errPipe[0] );
         close( outPipe[1] );
-        close( errPipe[1] );
-        const int devNull = open( "/dev/null", O_RDONLY );
-        dup2( devNull, 0 );
-        if ( chdir( options.workingDirectory.c_str() ) != 0 ) {
-            _exit( 126 );
-        }
-        ApplyEnvironment( options.environment );
-        if ( options.addressSpaceLimit > 0 ) {
-            const rlimit limit = { static_cast<rlim_t>( options.addressSpaceLimit ), static_cast<rlim_t>( options.addressSpaceLimit ) };
-            setrlimit( RLIMIT_AS, &limit );
-        }
-        std::vector<char *> args;
-        execv( argv[0].c_str(), ArgvOf( argv, args ) );
-        _exit( 127 );
+        return result;
     }
+    std::vector<std::string> words;
+    if ( options.addressSpaceLimit > 0 ) {
+        // util-linux's prlimit sets the limit on itself and becomes the program.
+        const std::string limit = std::to_string( options.addressSpaceLimit );
+        words = { "/usr/bin/prlimit", "--as=" + limit + ":" + limit, "--" };
+    }
+    words.insert( words.end(), argv.begin(), argv.end() );
+    const std::vector<std::string> environment = EnvironmentWith( options.environment );
+    SpawnActions spawn;
+    posix_spawn_file_actions_adddup2( &spawn.actions, outPipe[1], STDOUT_FILENO );
+    posix_spawn_file_actions_adddup2( &spawn.actions, errPipe[1], STDERR_FILENO );
+    posix_spawn_file_actions_addopen( &spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0 );
+    posix_spawn_file_actions_addchdir_np( &spawn.actions, options.workingDirectory.c_str() );
+    pid_t child = -1;
+    const int spawnError = posix_spawn( &child, words[0].c_str(), &spawn.actions, nullptr,
+                                        PointersTo( words ).data(), PointersTo( environment ).data() );
     close( outPipe[1] );
     close( errPipe[1] );
+    if ( spawnError != 0 ) {
+        close( outPipe[0] );
+        close( errPipe[0] );
+        result.err = "cannot start " + words[0] + " in " + options.workingDirectory + ": " + strerror( spawnError );
+        return result;
+    }
 
     const long long start = NowMs();
     bool termSent = false;
@@ -106,7 +137,7 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
         const bool termDue = ( options.sigtermAfterMs >= 0 && now >= options.sigtermAfterMs ) ||
                              ( !watchedFile.empty() && access( watchedFile.c_str(), F_OK ) == 0 );
         if ( !termSent && termDue ) {
-            kill( child, SIGTERM );
+            kill( child, options.stopSignal );
             termSent = true;
         }
         if ( !killSent && now >= options.timeoutMs ) {
@@ -156,16 +187,15 @@ ProcessResult RunProcess( const std::vector<std::string> &argv, const ProcessOpt
 }
 
 int StartBackground( const std::vector<std::string> &argv, const std::vector<std::string> &environment ) {
-    const pid_t child = fork();
-    if ( child == 0 ) {
-        const int devNull = open( "/dev/null", O_RDWR );
-        dup2( devNull, 0 );
-        dup2( devNull, 1 );
-        dup2( devNull, 2 );
-        ApplyEnvironment( environment );
-        std::vector<char *> args;
-        execvp( argv[0].c_str(), ArgvOf( argv, args ) );
-        _exit( 127 );
+    const std::vector<std::string> childEnvironment = EnvironmentWith( environment );
+    SpawnActions spawn;
+    for ( int fd : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO } ) {
+        posix_spawn_file_actions_addopen( &spawn.actions, fd, "/dev/null", O_RDWR, 0 );
+    }
+    pid_t child = 0;
+    if ( posix_spawnp( &child, argv[0].c_str(), &spawn.actions, nullptr, PointersTo( argv ).data(),
+                       PointersTo( childEnvironment ).data() ) != 0 ) {
+        return 0;
     }
     return child;
 }

@@ -1,6 +1,7 @@
 // Runs a program as a child process for the tests that meet the demo as a user does.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct ProcessOptions {
     std::string                 workingDirectory = ".";
     std::vector<std::string>    environment;            // "NAME=value" set on top of ours; "NAME=" unsets
     int                         sigtermAfterMs = -1;    // send SIGTERM after this long, -1 never
+    int                         stopSignal = SIGTERM;   // what sigtermAfterMs and sigtermOnFile send
     std::string                 sigtermOnFile;          // or once this file exists (relative to workingDirectory)
     int                         timeoutMs = 60000;      // then SIGKILL, and timedOut is set
     long long                   addressSpaceLimit = 0;  // bytes of address space the child may map, 0 no limit

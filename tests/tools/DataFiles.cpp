@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <unzip.h>      // minizip's reader, independent of the demo's own
 
+#include "demo/DataMembers.h"
+
 const std::string dataPakPath = std::string( ORBIVOLTA_BINARY_DIR ) + "/data.pak";
 
-const std::vector<std::string> memberNames = {
-    "data/zik.xm", "data/font.bmp", "data/vorlant.bmp", "data/small.bmp",
-    "data/marble.bmp", "data/tuto.bmp", "data/yoq.bmp",
-};
+const std::vector<std::string> memberNames( std::begin( dataMembers ), std::end( dataMembers ) );
 
 std::string ReadMember( const std::string &archivePath, const std::string &name ) {
     unzFile archive = unzOpen( archivePath.c_str() );

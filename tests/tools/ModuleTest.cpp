@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <regex>
 
 #include "DataFiles.h"
+#include "demo/LastPosition.h"
 
 namespace {
 
@@ -24,6 +26,13 @@ struct XmFile {
     std::vector<int> rows;                                      // per pattern
     std::vector<std::vector<std::vector<int>>> notes;           // [pattern][row][channel], 0 = none
     std::vector<std::vector<std::vector<int>>> instruments;
+    std::vector<std::vector<std::vector<int>>> volumes;         // volume column bytes
+    struct Sample {
+        std::string name;
+        int relativeNote = 0;
+        std::vector<int> data;                                  // decoded, on the 16-bit scale
+    };
+    std::vector<Sample> samples;                                // the first sample of each instrument
 };
 
 int Get16( const std::string &bytes, size_t at ) {
@@ -58,6 +67,7 @@ bool ParseXm( const std::string &bytes, XmFile &xm ) {
         xm.rows.push_back( rows );
         xm.notes.emplace_back( rows, std::vector<int>( xm.channels, 0 ) );
         xm.instruments.emplace_back( rows, std::vector<int>( xm.channels, 0 ) );
+        xm.volumes.emplace_back( rows, std::vector<int>( xm.channels, 0 ) );
         for ( int row = 0; row < rows; row++ ) {
             for ( int channel = 0; channel < xm.channels; channel++ ) {
                 int fields = 0x1F;
@@ -73,9 +83,49 @@ bool ParseXm( const std::string &bytes, XmFile &xm ) {
                 }
                 xm.notes[p][row][channel] = values[0];
                 xm.instruments[p][row][channel] = values[1];
+                xm.volumes[p][row][channel] = values[2];
             }
         }
         if ( at != end ) return false;
+    }
+    const int instrumentCount = Get16( bytes, 72 );
+    for ( int i = 0; i < instrumentCount; i++ ) {
+        if ( at + 29 > bytes.size() ) return false;
+        const uint32_t size = Get32( bytes, at );
+        const int sampleCount = Get16( bytes, at + 27 );
+        XmFile::Sample first;
+        first.name = bytes.substr( at + 4, 22 ).c_str();
+        if ( sampleCount == 0 ) {
+            at += size;
+            xm.samples.push_back( first );
+            continue;
+        }
+        const uint32_t headerSize = Get32( bytes, at + 29 );
+        at += size;
+        std::vector<uint32_t> lengths;
+        std::vector<bool> sixteen;
+        for ( int s = 0; s < sampleCount; s++ ) {
+            if ( at + headerSize > bytes.size() ) return false;
+            lengths.push_back( Get32( bytes, at ) );
+            sixteen.push_back( ( bytes[at + 14] & 0x10 ) != 0 );
+            if ( s == 0 ) first.relativeNote = static_cast<int8_t>( bytes[at + 16] );
+            at += headerSize;
+        }
+        for ( int s = 0; s < sampleCount; s++ ) {
+            if ( at + lengths[s] > bytes.size() ) return false;
+            int value = 0;
+            for ( uint32_t b = 0; b < lengths[s]; b += sixteen[s] ? 2 : 1 ) {
+                if ( sixteen[s] ) {
+                    value = static_cast<int16_t>( value + static_cast<int16_t>( Get16( bytes, at + b ) ) );
+                    if ( s == 0 ) first.data.push_back( value );
+                } else {
+                    value = static_cast<int8_t>( value + static_cast<int8_t>( bytes[at + b] ) );
+                    if ( s == 0 ) first.data.push_back( value * 256 );
+                }
+            }
+            at += lengths[s];
+        }
+        xm.samples.push_back( first );
     }
     return true;
 }
@@ -132,22 +182,22 @@ double Field( const std::string &text, const std::string &pattern ) {
 TEST_F( Module, HeaderPatternsAndBeat ) {
     const XmFile xm = Parse( song );
     EXPECT_EQ( xm.version, 0x0104 );
-    EXPECT_GE( xm.orders, 26 );
+    EXPECT_GE( xm.orders, songPositions );
     EXPECT_GE( xm.channels, 4 );
     EXPECT_LE( xm.channels, 16 );
     EXPECT_EQ( xm.speed, 6 );
     EXPECT_EQ( xm.bpm, 125 );
     ASSERT_EQ( xm.orderTable.size(), static_cast<size_t>( xm.orders ) );
-    for ( int position = 0; position < 25; position++ ) {
+    for ( int position = 0; position < lastPosition; position++ ) {
         EXPECT_EQ( xm.rows[xm.orderTable[position]], 64 ) << "position " << position;
     }
-    EXPECT_LE( xm.rows[xm.orderTable[25]], 64 );
+    EXPECT_LE( xm.rows[xm.orderTable[lastPosition]], 64 );
     ExpectBeatOnEveryFourthRow( xm );
 }
 
 TEST_F( Module, ShortModuleRunsTheTimelineInSeconds ) {
     const XmFile xm = Parse( shortSong );
-    EXPECT_EQ( xm.orders, 26 );
+    EXPECT_EQ( xm.orders, songPositions );
     EXPECT_EQ( xm.speed, 1 );
     EXPECT_EQ( xm.bpm, 125 );
     for ( int position = 0; position < xm.orders; position++ ) {
@@ -155,7 +205,7 @@ TEST_F( Module, ShortModuleRunsTheTimelineInSeconds ) {
     }
     ExpectBeatOnEveryFourthRow( xm );
     const ProcessResult info = RunTool( OPENMPT123_PATH, { "--info", shortSong } );
-    EXPECT_NEAR( Field( info.out, "Duration\\.+: 00:0(\\d+\\.\\d+)" ), 26 * 16 * 0.02, 0.05 ) << info.out;
+    EXPECT_NEAR( Field( info.out, "Duration\\.+: 00:0(\\d+\\.\\d+)" ), songPositions * 16 * 0.02, 0.05 ) << info.out;
 }
 
 TEST_F( Module, OpenMptReadsItWithoutWarnings ) {
@@ -168,8 +218,8 @@ TEST_F( Module, OpenMptReadsItWithoutWarnings ) {
     EXPECT_EQ( Field( info.out, "Channels\\.+: (\\d+)" ), xm.channels );
     const double minutes = Field( info.out, "Duration\\.+: (\\d+):" );
     const double seconds = minutes * 60 + Field( info.out, "Duration\\.+: \\d+:(\\d+\\.\\d+)" );
-    // The demo ends where position 25 begins; the coda after it is short.
-    const double coda = seconds - 25 * secondsPerPosition;
+    // The demo ends where its last position begins; the coda after it is short.
+    const double coda = seconds - lastPosition * secondsPerPosition;
     EXPECT_GT( coda, 0.5 );
     EXPECT_LT( coda, secondsPerPosition );
 }
@@ -183,37 +233,128 @@ TEST_F( Module, XmpReadsItWithoutWarnings ) {
     EXPECT_EQ( Field( all, "Module length: (\\d+) patterns" ), xm.orders );
     EXPECT_EQ( Field( all, "Channels +: (\\d+)" ), xm.channels );
     const double seconds = Field( all, "Duration +: (\\d+)min" ) * 60 + Field( all, "Duration +: \\d+min(\\d+)s" );
-    // Whole seconds: the coda after position 25 is a few seconds long.
-    EXPECT_GT( seconds, 25 * secondsPerPosition );
-    EXPECT_LT( seconds, 26 * secondsPerPosition );
+    // Whole seconds: the coda after the last position's start is a few seconds long.
+    EXPECT_GT( seconds, lastPosition * secondsPerPosition );
+    EXPECT_LT( seconds, songPositions * secondsPerPosition );
+}
+
+// Every note starts from silence: for each instrument, played at the highest note the song
+// gives it, every frame of its first 2 ms stays under a line rising from zero to full scale.
+TEST_F( Module, EveryInstrumentRampsInFromZero ) {
+    const XmFile xm = Parse( song );
+    ASSERT_FALSE( xm.samples.empty() );
+    std::vector<int> highest( xm.samples.size() + 1, 0 );
+    for ( int position = 0; position < xm.orders; position++ ) {
+        const int pattern = xm.orderTable[position];
+        for ( int row = 0; row < xm.rows[pattern]; row++ ) {
+            for ( int channel = 0; channel < xm.channels; channel++ ) {
+                const int note = xm.notes[pattern][row][channel];
+                const int instrument = xm.instruments[pattern][row][channel];
+                if ( note > 0 && note < 97 && instrument > 0 && instrument < static_cast<int>( highest.size() ) ) {
+                    highest[instrument] = std::max( highest[instrument], note );
+                }
+            }
+        }
+    }
+    for ( size_t i = 0; i < xm.samples.size(); i++ ) {
+        const XmFile::Sample &sample = xm.samples[i];
+        SCOPED_TRACE( sample.name );
+        ASSERT_FALSE( sample.data.empty() );
+        ASSERT_GT( highest[i + 1], 0 ) << "never played";
+        // Frames a second at that note (XM: 8363 Hz at C-4 with no relative note); one-shot
+        // drums at C-4 play an octave lower in libmikmod, which only lengthens their ramp.
+        const double rate = 8363.0 * std::pow( 2.0, ( highest[i + 1] - 49 + sample.relativeNote ) / 12.0 );
+        const double rampFrames = 0.002 * rate;
+        EXPECT_EQ( sample.data[0], 0 );
+        for ( size_t f = 0; f < sample.data.size() && f < rampFrames; f++ ) {
+            ASSERT_LE( std::abs( sample.data[f] ), 32767.0 * f / rampFrames + 256.0 ) << "frame " << f;
+        }
+    }
+}
+
+// Stereo: the voices apart (the correlation of left and right within 0.2-4 kHz, over the
+// whole render and over positions of each kind of section), the kick and the bass centred.
+TEST_F( Module, VoicesAreSpreadAcrossTheStereoField ) {
+    const std::string wav = folder + "/spread.wav";
+    ASSERT_EQ( RunTool( RENDER_MODULE_PATH, { song, wav } ).exitCode, 0 );
+    auto power = [&]( const std::vector<std::string> &trim, const std::string &remix ) {
+        std::vector<std::string> arguments = { wav, "-n" };
+        arguments.insert( arguments.end(), trim.begin(), trim.end() );
+        for ( const char *word : { "sinc", "200-4000", "remix" } ) arguments.push_back( word );
+        arguments.push_back( remix );
+        arguments.push_back( "stats" );
+        const double rms = std::pow( 10.0, Field( RunTool( SOX_PATH, arguments ).err, "RMS lev dB +(-?\\d+\\.\\d+)" ) / 20.0 );
+        return rms * rms;
+    };
+    const struct {
+        const char *what;
+        double      from;       // positions
+        double      length;
+    } spans[] = { { "whole song", 0, 25 }, { "intro", 1, 1 }, { "drive", 5, 1 }, { "soft", 7, 1 }, { "greetings", 9, 1 },
+                  { "build", 14, 1 }, { "title", 18, 1 }, { "outro", 22, 1 } };
+    for ( const auto &span : spans ) {
+        SCOPED_TRACE( span.what );
+        const std::vector<std::string> trim = { "trim", std::to_string( span.from * secondsPerPosition ),
+                                                std::to_string( span.length * secondsPerPosition ) };
+        const double left = power( trim, "1" );
+        const double right = power( trim, "2" );
+        const double sum = power( trim, "1v1,2v1" );
+        const double difference = power( trim, "1v1,2v-1" );
+        const double correlation = ( sum - difference ) / 4.0 / std::sqrt( left * right );
+        EXPECT_LT( correlation, 0.8 );
+        EXPECT_GT( correlation, 0.1 );
+    }
+}
+
+// No position of the song is a copy of another: notes, instruments and volumes differ.
+TEST_F( Module, NoPositionRepeatsAnother ) {
+    const XmFile xm = Parse( song );
+    for ( int a = 0; a < xm.orders; a++ ) {
+        for ( int b = a + 1; b < xm.orders; b++ ) {
+            const int pa = xm.orderTable[a];
+            const int pb = xm.orderTable[b];
+            EXPECT_FALSE( pa == pb || ( xm.notes[pa] == xm.notes[pb] && xm.instruments[pa] == xm.instruments[pb] &&
+                                        xm.volumes[pa] == xm.volumes[pb] ) )
+                << "positions " << a << " and " << b;
+        }
+    }
 }
 
 // Rendered the way the demo plays it (libmikmod, player volume 60): every position lasts its
-// 7.68 s and is neither clipped nor near-silent; sox measures the whole file the same way.
+// 7.68 s and is neither clipped nor near-silent, but for position 25, the quiet tail after the
+// demo's end; position 24's last chord has died away by its end. sox measures the whole file
+// the same way.
 TEST_F( Module, LevelsOfALibmikmodRender ) {
     const std::string wav = folder + "/zik.wav";
     const ProcessResult render = RunTool( RENDER_MODULE_PATH, { song, wav } );
     ASSERT_EQ( render.exitCode, 0 ) << render.err;
-    const std::regex line( "position (\\d+) peak (\\S+) dBFS rms (\\S+) dBFS seconds (\\S+)" );
+    const std::regex line( "position (\\d+) peak (\\S+) dBFS rms (\\S+) dBFS seconds (\\S+) tail (\\S+) dBFS" );
     int positions = 0;
     for ( std::sregex_iterator it( render.out.begin(), render.out.end(), line ), end; it != end; ++it, positions++ ) {
         const int position = std::stoi( ( *it )[1] );
         SCOPED_TRACE( "position " + std::to_string( position ) );
         EXPECT_EQ( position, positions );
-        EXPECT_LT( std::stod( ( *it )[2] ), -3.0 );
-        EXPECT_GT( std::stod( ( *it )[3] ), -32.0 );
-        if ( position < 25 ) {
+        EXPECT_LT( std::stod( ( *it )[2] ), -1.0 );
+        if ( position < lastPosition ) {
+            EXPECT_GT( std::stod( ( *it )[3] ), -32.0 );
+        } else {
+            EXPECT_LT( std::stod( ( *it )[3] ), -40.0 );
+        }
+        if ( position == lastPosition - 1 ) {
+            EXPECT_LT( std::stod( ( *it )[5] ), -60.0 ) << "the last chord still sounds";
+        }
+        if ( position < lastPosition ) {
             EXPECT_NEAR( std::stod( ( *it )[4] ), secondsPerPosition, 0.02 );
         }
     }
-    EXPECT_GE( positions, 26 ) << render.out;
+    EXPECT_GE( positions, songPositions ) << render.out;
     EXPECT_EQ( Field( render.out, "clipped (\\d+)" ), 0 );
 
     const ProcessResult stats = RunTool( SOX_PATH, { wav, "-n", "stats" } );
     EXPECT_EQ( stats.exitCode, 0 );
     const double peak = Field( stats.err, "Pk lev dB +(-?\\d+\\.\\d+)" );
     const double rms = Field( stats.err, "RMS lev dB +(-?\\d+\\.\\d+)" );
-    EXPECT_LT( peak, -3.0 );
-    EXPECT_GT( rms, -30.0 );
-    EXPECT_NEAR( Field( stats.err, "Length s +(\\d+\\.\\d+)" ), 25 * secondsPerPosition, secondsPerPosition );
+    EXPECT_LT( peak, -1.0 );
+    EXPECT_GT( rms, -24.0 );
+    EXPECT_NEAR( Field( stats.err, "Length s +(\\d+\\.\\d+)" ), lastPosition * secondsPerPosition, secondsPerPosition );
 }

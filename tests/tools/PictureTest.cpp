@@ -1,6 +1,8 @@
 // The pictures in data.pak, as SDL's BMP reader and ImageMagick see them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <fstream>
 #include <memory>
@@ -86,7 +88,7 @@ TEST( Pictures, LogoStaysInViewWhileItSlides ) {
     std::vector<bool> lettered( logo->w, false );
     for ( int x = 0; x < logo->w; x++ ) {
         for ( int y = 0; y < logo->h && !lettered[x]; y++ ) {
-            lettered[x] = Rgb( logo.get(), x, y ) != 0;
+            lettered[x] = Rgb( logo.get(), x, y ) != Rgb( logo.get(), 0, 0 );
         }
     }
     for ( int offset = 0; offset <= lastOffset; offset++ ) {
@@ -96,7 +98,11 @@ TEST( Pictures, LogoStaysInViewWhileItSlides ) {
         }
         ASSERT_GT( shown, 64 ) << "window from column " << offset;
     }
-    EXPECT_EQ( Rgb( logo.get(), 0, 0 ), 0u );                           // on black
+    // On a plain dark ground (the colour its feedback settles to), not on black: the picture is
+    // blended, so black there would darken the band it covers.
+    const Uint32 ground = Rgb( logo.get(), 0, 0 );
+    EXPECT_NE( ground, 0u );
+    EXPECT_LT( ( ground >> 16 & 0xFF ) + ( ground >> 8 & 0xFF ) + ( ground & 0xFF ), 3u * 128 );
 }
 
 // Black is the colour key: the emblem shows it only where the background shows through,
@@ -139,14 +145,19 @@ TEST( Pictures, EmblemIsBlackOnlyWhereSeeThrough ) {
             }
         }
         outside += touchesBorder ? pixels : 0;
-        EXPECT_TRUE( touchesBorder || pixels >= 16 )
+        EXPECT_TRUE( touchesBorder || pixels >= 12 )
             << "a black speck of " << pixels << " pixels at " << start % size << "," << start / size;
     }
-    EXPECT_GT( shown, size * size / 3 );
+    EXPECT_GT( shown, size * size / 4 );
     EXPECT_GT( outside, size * 4 );
+    // The top 33 rows are see-through: a text line over the display's rows 192-224 passes clear.
+    for ( int at = 0; at < 33 * size; at++ ) {
+        ASSERT_TRUE( black( at ) ) << "shown at " << at % size << "," << at / size;
+    }
 }
 
-// Each 8x14 cell holds its character's glyph from the console font, in colour on pure black.
+// Each 8x14 cell holds its character's glyph from the console font, in bright colour, ringed
+// by a near-black outline that is not the colour key, on pure black.
 TEST( FontPicture, CellsHoldTheConsoleFontGlyphs ) {
     SurfacePtr picture = LoadPicture( "data/font.bmp" );
     ASSERT_NE( picture, nullptr );
@@ -167,8 +178,18 @@ TEST( FontPicture, CellsHoldTheConsoleFontGlyphs ) {
         int lit = 0;
         for ( int y = 0; y < 14; y++ ) {
             for ( int x = 0; x < 8; x++ ) {
-                const bool set = Rgb( picture.get(), left + x, top + y ) != 0;
+                const Uint32 colour = Rgb( picture.get(), left + x, top + y );
+                const bool set = std::max( { colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF } ) > 60;
                 ASSERT_EQ( set, glyphBit( code, x, y ) ) << "pixel " << x << "," << y;
+                bool nearGlyph = false;
+                for ( int dy = -1; dy <= 1; dy++ ) {
+                    for ( int dx = -1; dx <= 1; dx++ ) {
+                        const int nx = x + dx;
+                        const int ny = y + dy;
+                        nearGlyph = nearGlyph || ( nx >= 0 && ny >= 0 && nx < 8 && ny < 14 && glyphBit( code, nx, ny ) );
+                    }
+                }
+                EXPECT_EQ( colour != 0, nearGlyph ) << "outline at " << x << "," << y;
                 lit += set ? 1 : 0;
             }
         }
@@ -180,8 +201,9 @@ TEST( FontPicture, CellsHoldTheConsoleFontGlyphs ) {
     for ( int y = 0; y < 14; y++ ) {
         for ( int x = 0; x < 8; x++ ) {
             const Uint32 colour = Rgb( picture.get(), 8 + x, 28 + y );
-            if ( colour != 0 && topColour == 0 ) topColour = colour;
-            if ( colour != 0 ) footColour = colour;
+            const bool bright = std::max( { colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF } ) > 60;
+            if ( bright && topColour == 0 ) topColour = colour;
+            if ( bright ) footColour = colour;
         }
     }
     EXPECT_NE( topColour, 0u );

@@ -3,15 +3,22 @@
 //
 //   render_module MODULE OUT.wav
 //
-// Prints one line a position, "position P peak -X.X dBFS rms -Y.Y dBFS seconds S", then a
+// Prints one line a position, "position P peak -X.X dBFS rms -Y.Y dBFS seconds S tail -Z.Z dBFS",
+// the tail being the peak of the position's last 100 ms, then a
 // line "total peak ... rms ... seconds ... clipped N", N counting samples at full scale.
 #include <mikmod.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
+
+#include "capture/WavFile.h"    // the capture program's WAV writer
+#include "diag/Error.h"
+#include "support/PlainMixer.h"
 
 namespace {
 
@@ -38,30 +45,6 @@ struct Level {
     double Seconds() const { return samples / 2.0 / mixRate; }
 };
 
-void Put16( FILE *file, int value ) {
-    std::fputc( value & 0xFF, file );
-    std::fputc( ( value >> 8 ) & 0xFF, file );
-}
-void Put32( FILE *file, uint32_t value ) {
-    Put16( file, static_cast<int>( value & 0xFFFF ) );
-    Put16( file, static_cast<int>( value >> 16 ) );
-}
-
-void WriteWavHeader( FILE *file, uint32_t dataBytes ) {
-    std::fputs( "RIFF", file );
-    Put32( file, 36 + dataBytes );
-    std::fputs( "WAVEfmt ", file );
-    Put32( file, 16 );
-    Put16( file, 1 );                       // PCM
-    Put16( file, 2 );
-    Put32( file, mixRate );
-    Put32( file, mixRate * 4 );
-    Put16( file, 4 );
-    Put16( file, 16 );
-    std::fputs( "data", file );
-    Put32( file, dataBytes );
-}
-
 }  // namespace
 
 int main( int argc, char **argv ) {
@@ -69,23 +52,10 @@ int main( int argc, char **argv ) {
         std::fprintf( stderr, "usage: render_module MODULE OUT.wav\n" );
         return 2;
     }
-    // The mixer as the demo sets it up: 16-bit stereo at 44100 Hz, no interpolation; the
-    // no-sound driver needs to be told to mix in software, as the sound card drivers do.
-    MikMod_RegisterDriver( &drv_nos );
-    MikMod_RegisterAllLoaders();
-    md_mode = DMODE_STEREO | DMODE_16BITS | DMODE_SOFT_MUSIC | DMODE_SOFT_SNDFX;
-    md_mixfreq = mixRate;
-    md_device = 0;
-    md_volume = 96;
-    md_musicvolume = 128;
-    md_sndfxvolume = 128;
-    md_pansep = 128;
-    md_reverb = 0;
-    if ( MikMod_Init( "" ) != 0 ) {
+    if ( !StartPlainMixer() ) {
         std::fprintf( stderr, "render_module: %s\n", MikMod_strerror( MikMod_errno ) );
         return 1;
     }
-    MikMod_SetNumVoices( -1, 4 );
     MODULE *module = Player_Load( argv[1], maxVoices, 0 );
     if ( module == nullptr ) {
         std::fprintf( stderr, "render_module: %s: %s\n", argv[1], MikMod_strerror( MikMod_errno ) );
@@ -94,42 +64,52 @@ int main( int argc, char **argv ) {
     }
     module->wrap = 0;
     module->loop = 0;
-    FILE *file = std::fopen( argv[2], "wb" );
-    if ( file == nullptr ) {
-        std::fprintf( stderr, "render_module: cannot write %s\n", argv[2] );
+    std::map<int, Level> levels;
+    std::map<int, std::vector<double>> chunkPeaks;     // per position, of every chunk in turn
+    Level total;
+    try {
+        WavFile wav;
+        wav.Open( argv[2], mixRate );
+        Player_Start( module );
+        Player_SetVolume( playerVolume );
+        std::vector<int16_t> chunk( framesPerChunk * 2 );
+        std::vector<Uint8> bytes( chunk.size() * 2 );
+        // Stops when the player ends, or after an hour should the module loop.
+        while ( Player_Active() && wav.dataBytes < 3600u * mixRate * 4 ) {
+            const int position = module->sngpos;
+            VC_WriteBytes( reinterpret_cast<SBYTE *>( chunk.data() ), static_cast<ULONG>( chunk.size() * 2 ) );
+            double chunkPeak = 0.0;
+            for ( int16_t sample : chunk ) {
+                levels[position].Add( sample );
+                total.Add( sample );
+                chunkPeak = std::max( chunkPeak, std::fabs( sample / 32768.0 ) );
+            }
+            chunkPeaks[position].push_back( chunkPeak );
+            memcpy( bytes.data(), chunk.data(), bytes.size() );
+            wav.Append( bytes );
+        }
+        wav.Close();
+    } catch ( const Error &error ) {
+        std::fprintf( stderr, "render_module: %s\n", error.message );
+        Player_Stop();
         Player_Free( module );
         MikMod_Exit();
         return 1;
     }
-    WriteWavHeader( file, 0 );
-    Player_Start( module );
-    Player_SetVolume( playerVolume );
-
-    std::map<int, Level> levels;
-    Level total;
-    std::vector<int16_t> chunk( framesPerChunk * 2 );
-    uint32_t dataBytes = 0;
-    // Stops when the player ends, or after an hour should the module loop.
-    while ( Player_Active() && dataBytes < 3600u * mixRate * 4 ) {
-        const int position = module->sngpos;
-        VC_WriteBytes( reinterpret_cast<SBYTE *>( chunk.data() ), static_cast<ULONG>( chunk.size() * 2 ) );
-        for ( int16_t sample : chunk ) {
-            levels[position].Add( sample );
-            total.Add( sample );
-        }
-        std::fwrite( chunk.data(), 2, chunk.size(), file );
-        dataBytes += static_cast<uint32_t>( chunk.size() * 2 );
-    }
-    std::fseek( file, 0, SEEK_SET );
-    WriteWavHeader( file, dataBytes );
-    std::fclose( file );
     Player_Stop();
     Player_Free( module );
     MikMod_Exit();
 
+    const size_t tailChunks = ( mixRate / 10 + framesPerChunk - 1 ) / framesPerChunk;
     for ( const auto &entry : levels ) {
-        std::printf( "position %d peak %.1f dBFS rms %.1f dBFS seconds %.2f\n", entry.first, entry.second.PeakDb(),
-                     entry.second.RmsDb(), entry.second.Seconds() );
+        const std::vector<double> &peaks = chunkPeaks[entry.first];
+        double tail = 0.0;
+        for ( size_t i = peaks.size() > tailChunks ? peaks.size() - tailChunks : 0; i < peaks.size(); i++ ) {
+            tail = std::max( tail, peaks[i] );
+        }
+        std::printf( "position %d peak %.1f dBFS rms %.1f dBFS seconds %.2f tail %.1f dBFS\n", entry.first,
+                     entry.second.PeakDb(), entry.second.RmsDb(), entry.second.Seconds(),
+                     20.0 * std::log10( std::max( tail, 1e-10 ) ) );
     }
     std::printf( "total peak %.1f dBFS rms %.1f dBFS seconds %.2f clipped %ld\n", total.PeakDb(), total.RmsDb(),
                  total.Seconds(), total.clipped );

@@ -136,5 +136,14 @@ Picture MakeEyePicture() {
             return shapes::Segment( x, y, rootX, rootY, tipX, tipY ) < 2.0 * ( 1.0 - t ) + 0.4;
         }, lidLine );
     }
+    // A vignette: the skin darkens towards the edges and the bottom, where the closing scroller
+    // runs over this picture's feedback.
+    for ( int y = 0; y < size; y++ ) {
+        for ( int x = 0; x < size; x++ ) {
+            const double d = shapes::Length( ( x + 0.5 - 128.0 ) / 150.0, ( y + 0.5 - 128.0 ) / 105.0 );
+            const double t = std::clamp( ( d - 0.6 ) / 0.5, 0.0, 1.0 );
+            picture.At( x, y ) = Scale( picture.At( x, y ), 1.0 - 0.6 * t * t * ( 3.0 - 2.0 * t ) );
+        }
+    }
     return picture;
 }

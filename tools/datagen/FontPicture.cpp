@@ -9,9 +9,12 @@ const int firstCode = 32;
 const int lastCode = 127;
 
 // From the top of a glyph to its foot: pale gold, orange, a deep rose.
-const Colour glyphTop = Rgb( 255, 250, 200 );
-const Colour glyphMiddle = Rgb( 255, 176, 48 );
-const Colour glyphFoot = Rgb( 214, 48, 96 );
+const Colour glyphTop = Rgb( 255, 254, 236 );
+const Colour glyphMiddle = Rgb( 255, 228, 140 );
+const Colour glyphFoot = Rgb( 255, 170, 204 );
+// A ring one pixel wide around every glyph, inside its cell: near black, but not the black
+// that is the font picture's colour key, so it travels with the glyph onto every picture.
+const Colour outline = Rgb( 12, 6, 24 );
 
 Colour GradientAt( int row ) {
     const double t = row / double( cellHeight - 1 );
@@ -27,10 +30,21 @@ Picture MakeFontPicture( const ConsoleFont &font ) {
     for ( int code = firstCode; code <= lastCode; code++ ) {
         const int left = ( code - firstCode ) % cellsPerRow * cellWidth;
         const int top = ( code - firstCode ) / cellsPerRow * cellHeight;
+        auto inGlyph = [&]( int x, int y ) {
+            return x >= 0 && y >= 0 && x < cellWidth && y < cellHeight && font.Pixel( static_cast<uint32_t>( code ), x, y );
+        };
         for ( int y = 0; y < cellHeight; y++ ) {
             for ( int x = 0; x < cellWidth; x++ ) {
-                if ( font.Pixel( static_cast<uint32_t>( code ), x, y ) ) {
+                bool nearGlyph = false;
+                for ( int dy = -1; dy <= 1; dy++ ) {
+                    for ( int dx = -1; dx <= 1; dx++ ) {
+                        nearGlyph = nearGlyph || inGlyph( x + dx, y + dy );
+                    }
+                }
+                if ( inGlyph( x, y ) ) {
                     picture.At( left + x, top + y ) = GradientAt( y );
+                } else if ( nearGlyph ) {
+                    picture.At( left + x, top + y ) = outline;
                 }
             }
         }

@@ -10,14 +10,33 @@ namespace {
 
 const double pi = 3.14159265358979323846;
 const double xmBaseRate = 8363.0;               // Hz of a sample played at C-4 with no relative note
-// Drums are rendered at the rate that C-4 plays with relative note 29, close to the mix rate.
+// Drums are rendered at 22327 Hz and played at C-4. libmikmod plays these one-shot samples
+// an octave below the rate their relative note names (measured on its renders), so the
+// relative note is 29, an octave above the 17 of that rate.
 const int drumRelativeNote = 29;
-const double drumRate = xmBaseRate * 8.0 * std::pow( 2.0, 5.0 / 12.0 );   // 44654 Hz
+const double drumRate = xmBaseRate * 4.0 * std::pow( 2.0, 5.0 / 12.0 );   // 22327 Hz
 const double peakLevel = 0.97;                  // of full scale, for every sample
+const double rampSeconds = 0.0025;              // every note starts from zero over this long
+
+// The XM note number of a semitone (0 C .. 11 B) in an octave.
+int Note( int octave, int semitone ) { return octave * 12 + semitone + 1; }
 
 // A tonal loop of cycleFrames per period plays C-4 when its relative note is this.
 int RelativeNoteForCycle( int cycleFrames ) {
     return 24 + static_cast<int>( std::lround( 12.0 * std::log2( cycleFrames / 128.0 ) ) );
+}
+
+// Frames a sample of this relative note plays per second at the given note (49 is C-4).
+double PlaybackRate( int relativeNote, int note ) {
+    return xmBaseRate * std::pow( 2.0, ( relativeNote + note - 49 ) / 12.0 );
+}
+
+// Scales the first frames of a one-shot sample up from zero, over rampSeconds at the highest note.
+void RampIn( std::vector<double> &wave, int relativeNote, int highestNote ) {
+    const size_t ramp = std::min( wave.size(), static_cast<size_t>( std::ceil( rampSeconds * PlaybackRate( relativeNote, highestNote ) ) ) );
+    for ( size_t i = 0; i < ramp; i++ ) {
+        wave[i] *= static_cast<double>( i ) / ramp;
+    }
 }
 
 std::vector<int16_t> Normalise( const std::vector<double> &wave ) {
@@ -38,7 +57,12 @@ std::vector<int16_t> Hit( double seconds, const std::function<double( double )> 
     for ( size_t i = 0; i < wave.size(); i++ ) {
         wave[i] = voice( i / drumRate );
     }
-    // A short fade at the very end so the hit never stops on a step.
+    // A ramp from zero at the start and a short fade at the very end, so that the hit never
+    // starts or stops on a step.
+    const size_t ramp = std::min<size_t>( static_cast<size_t>( rampSeconds * drumRate ) + 1, wave.size() );
+    for ( size_t i = 0; i < ramp; i++ ) {
+        wave[i] *= static_cast<double>( i ) / ramp;
+    }
     const size_t fade = std::min<size_t>( 256, wave.size() );
     for ( size_t i = 0; i < fade; i++ ) {
         wave[wave.size() - 1 - i] *= static_cast<double>( i ) / fade;
@@ -66,12 +90,22 @@ struct Partial {
     double  amplitude;
     double  phase;          // radians
 };
-std::vector<int16_t> Additive( int frames, const std::vector<Partial> &partials ) {
+// drive > 0 rounds the wave's peaks off (tanh), so it sounds louder at the same peak level.
+std::vector<int16_t> Additive( int frames, const std::vector<Partial> &partials, double drive = 0.0 ) {
     std::vector<double> wave( static_cast<size_t>( frames ), 0.0 );
     for ( const Partial &partial : partials ) {
         const double step = 2.0 * pi * partial.cycles / frames;
         for ( int i = 0; i < frames; i++ ) {
             wave[i] += partial.amplitude * std::sin( step * i + partial.phase );
+        }
+    }
+    if ( drive > 0.0 ) {
+        double peak = 1e-9;
+        for ( double value : wave ) {
+            peak = std::max( peak, std::fabs( value ) );
+        }
+        for ( double &value : wave ) {
+            value = std::tanh( drive * value / peak );
         }
     }
     return Normalise( wave );
@@ -100,25 +134,40 @@ XmInstrument Drum( const char *name, std::vector<int16_t> data, bool eightBit ) 
     return instrument;
 }
 
-// A looped tonal sample tuned so that every note plays its own pitch.
-XmInstrument Tonal( const char *name, std::vector<int16_t> data, int cycleFrames ) {
+// A looped tonal sample tuned so that every note plays its own pitch. The loop is preceded by
+// a copy of its first frames rising from zero, long enough to last rampSeconds even at the
+// highest note given; the loop then goes on where that copy ended.
+XmInstrument Tonal( const char *name, const std::vector<int16_t> &loop, int cycleFrames, int highestNote ) {
+    const int relativeNote = RelativeNoteForCycle( cycleFrames );
+    const size_t length = loop.size();
+    const size_t ramp = static_cast<size_t>( std::ceil( rampSeconds * PlaybackRate( relativeNote, highestNote ) ) );
+    std::vector<int16_t> data;
+    for ( size_t i = 0; i < ramp; i++ ) {
+        data.push_back( static_cast<int16_t>( std::lround( loop[i % length] * static_cast<double>( i ) / ramp ) ) );
+    }
+    for ( size_t i = 0; i < length; i++ ) {
+        data.push_back( loop[( ramp + i ) % length] );
+    }
     XmInstrument instrument = Instrument( name, std::move( data ) );
-    instrument.sample.relativeNote = RelativeNoteForCycle( cycleFrames );
-    instrument.sample.loopStart = 0;
-    instrument.sample.loopLength = static_cast<int>( instrument.sample.data.size() );
+    instrument.sample.relativeNote = relativeNote;
+    instrument.sample.loopStart = static_cast<int>( ramp );
+    instrument.sample.loopLength = static_cast<int>( length );
     return instrument;
 }
 
-// Kick: a sine falling from 170 Hz to 48 Hz, a click at the start, gently saturated.
+// Kick: a sine falling from 180 Hz to 50 Hz within a quarter of a second, saturated so that
+// its harmonics carry it on small speakers, and a short click of 2-4 kHz at the start.
 XmInstrument MakeKick() {
-    Random random( 11 );
+    HighPassNoise noise( 11, 2000.0 );
     double phase = 0.0;
-    return Drum( "kick", Hit( 0.42, [&]( double t ) {
-        const double frequency = 48.0 + 122.0 * std::exp( -t / 0.032 );
+    double clickPhase = 0.0;
+    return Drum( "kick", Hit( 0.24, [&]( double t ) {
+        const double frequency = 50.0 + 130.0 * std::exp( -t / 0.03 );
         phase += 2.0 * pi * frequency / drumRate;
-        const double body = std::sin( phase ) * std::exp( -t / 0.2 ) * std::min( 1.0, t / 0.001 );
-        const double click = random.Signed() * 0.35 * std::exp( -t / 0.002 );
-        return std::tanh( 1.8 * ( body + click ) );
+        clickPhase += 2.0 * pi * 3000.0 / drumRate;
+        const double body = std::sin( phase ) * std::exp( -t / 0.09 );
+        const double click = ( std::sin( clickPhase ) * 0.5 + noise.Next() * 0.25 ) * std::exp( -t / 0.004 );
+        return std::tanh( 2.6 * body ) + click;
     } ), false );
 }
 
@@ -146,7 +195,7 @@ XmInstrument MakeHat( const char *name, uint32_t seed, double decay, double seco
         for ( double frequency : ring ) {
             metal += std::sin( 2.0 * pi * frequency * t ) > 0.0 ? 0.08 : -0.08;
         }
-        return ( noise.Next() + metal ) * std::exp( -t / decay ) * std::min( 1.0, t / 0.0005 );
+        return ( noise.Next() + metal ) * std::exp( -t / decay );
     } ), true );
 }
 
@@ -159,8 +208,7 @@ XmInstrument MakeCrash() {
         for ( double frequency : shimmer ) {
             ring += std::sin( 2.0 * pi * frequency * t + frequency ) * 0.12;
         }
-        const double swell = std::min( 1.0, t / 0.004 );
-        return ( noise.Next() * std::exp( -t / 0.5 ) + ring * std::exp( -t / 0.8 ) ) * swell;
+        return noise.Next() * std::exp( -t / 0.5 ) + ring * std::exp( -t / 0.8 );
     } ), true );
 }
 
@@ -170,7 +218,7 @@ XmInstrument MakeBass() {
     Random random( 41 );
     std::vector<Partial> partials = { { 1, 0.9, 0.0 } };
     AddSaw( partials, 1, 24, 5.0, 1.0, random );
-    XmInstrument bass = Tonal( "bass", Additive( cycle, partials ), cycle );
+    XmInstrument bass = Tonal( "bass", Additive( cycle, partials ), cycle, Note( 4, 0 ) );
     bass.volumeEnvelope.points = { { 0, 64 }, { 4, 50 }, { 24, 38 }, { 60, 34 } };
     bass.volumeEnvelope.sustain = 3;
     bass.fadeout = 2400;
@@ -186,7 +234,7 @@ XmInstrument MakePad() {
     AddSaw( partials, periods - 1, 14, 3.0, 1.0, random );
     AddSaw( partials, periods, 14, 3.0, 1.0, random );
     AddSaw( partials, periods + 1, 14, 3.0, 1.0, random );
-    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials ), cycle );
+    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, 2.5 ), cycle, Note( 5, 0 ) );
     pad.volumeEnvelope.points = { { 0, 0 }, { 18, 64 }, { 40, 52 } };
     pad.volumeEnvelope.sustain = 2;
     pad.fadeout = 700;
@@ -205,7 +253,7 @@ XmInstrument MakePluck() {
         const double amplitude = std::sin( pi * h * duty ) / h * std::exp( -( h - 1 ) / 6.0 );
         partials.push_back( { h, amplitude, pi / 2.0 } );
     }
-    XmInstrument pluck = Tonal( "pluck", Additive( cycle, partials ), cycle );
+    XmInstrument pluck = Tonal( "pluck", Additive( cycle, partials, 1.5 ), cycle, Note( 7, 0 ) );
     pluck.volumeEnvelope.points = { { 0, 64 }, { 3, 44 }, { 12, 18 }, { 30, 0 } };
     return pluck;
 }
@@ -221,7 +269,7 @@ XmInstrument MakeLead() {
     for ( int h = 1; h <= 17; h += 2 ) {
         partials.push_back( { periods * h, 0.5 / h, 0.0 } );
     }
-    XmInstrument lead = Tonal( "lead", Additive( cycle * periods, partials ), cycle );
+    XmInstrument lead = Tonal( "lead", Additive( cycle * periods, partials, 2.0 ), cycle, Note( 7, 0 ) );
     lead.volumeEnvelope.points = { { 0, 0 }, { 2, 64 }, { 14, 50 } };
     lead.volumeEnvelope.sustain = 2;
     lead.fadeout = 1800;
@@ -242,9 +290,9 @@ XmInstrument MakeBell() {
         const double t = i / rate;
         const double f = 2.0 * pi * fundamental * t;
         wave[i] = ( std::sin( f ) * std::exp( -t / 0.7 ) + 0.45 * std::sin( 2.0 * f ) * std::exp( -t / 0.35 ) +
-                    0.25 * std::sin( 4.07 * f ) * std::exp( -t / 0.12 ) + 0.12 * std::sin( 6.8 * f ) * std::exp( -t / 0.05 ) ) *
-                  std::min( 1.0, t / 0.0015 );
+                    0.25 * std::sin( 4.07 * f ) * std::exp( -t / 0.12 ) + 0.12 * std::sin( 6.8 * f ) * std::exp( -t / 0.05 ) );
     }
+    RampIn( wave, RelativeNoteForCycle( cycle ), Note( 7, 2 ) );
     const size_t fade = 512;
     for ( size_t i = 0; i < fade; i++ ) {
         wave[wave.size() - 1 - i] *= static_cast<double>( i ) / fade;
@@ -263,6 +311,7 @@ XmInstrument MakeRiser() {
         low = low * 0.6 + random.Signed() * 0.4;
         value = low;
     }
+    RampIn( wave, 12, Note( 4, 0 ) );
     XmInstrument riser = Instrument( "riser", Normalise( wave ) );
     riser.sample.sixteenBit = false;
     riser.sample.loopLength = static_cast<int>( riser.sample.data.size() );

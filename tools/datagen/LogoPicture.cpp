@@ -23,6 +23,10 @@ const Colour groundHigh = Rgb( 120, 40, 110 );  // a dark violet ground under it
 const Colour groundLow = Rgb( 255, 190, 90 );   // glowing orange at the foot
 const Colour edge = Rgb( 20, 10, 50 );
 const Colour shadow = Rgb( 50, 20, 80 );
+// The picture is blended at a quarter strength over the feedback it builds itself, so the
+// ground around the letters is the deep indigo that feedback settles to, not black: no band
+// shows where the picture ends.
+const Colour ground = Rgb( 44, 36, 96 );
 
 // A letter as centre lines; the strokes are these inflated by the stroke's half width.
 struct Letter {
@@ -119,7 +123,7 @@ Colour ChromeAt( const std::vector<Placed> &name, double x, double y ) {
     const double gx = NameDistance( name, x + 0.5, y ) - NameDistance( name, x - 0.5, y );
     const double gy = NameDistance( name, x, y + 0.5 ) - NameDistance( name, x, y - 0.5 );
     const double facing = -( gx * -0.6 + gy * -0.8 );        // towards a light at the top left
-    colour = Scale( colour, 0.55 + 0.45 * std::sqrt( depth ) + 0.25 * facing * ( 1.0 - depth ) );
+    colour = Scale( colour, 0.8 + 0.3 * std::sqrt( depth ) + 0.2 * facing * ( 1.0 - depth ) );
     const double highlight = std::exp( -std::pow( ( depth - 0.55 ) * 5.0, 2.0 ) ) * std::max( 0.0, facing );
     return Mix( colour, skyTop, std::clamp( highlight * 0.8, 0.0, 1.0 ) );
 }
@@ -135,7 +139,7 @@ Picture MakeLogoPicture() {
         pen += letter.width * letterHeight + letterGap;
     }
     const int width = static_cast<int>( std::ceil( pen - letterGap + margin ) );
-    Picture picture( width, logoHeight );
+    Picture picture( width, logoHeight, ground );
     const Box all = Whole( picture );
     picture.Fill( all, [&]( double x, double y ) { return NameDistance( name, x - shadowOffset, y - shadowOffset ) < 1.0; }, shadow );
     picture.Fill( all, [&]( double x, double y ) { return NameDistance( name, x, y ) < 2.0; }, edge );

@@ -4,7 +4,8 @@
 //       paints the pictures, composes the module and packs the seven members; with --members
 //       the same members are also written as files under FOLDER (data/...), for a look at them.
 //   datagen --short-module PATH
-//       writes a short test module: 26 positions of 16 rows, about 8 s in all.
+//       writes a short test module: every position up to the last scene's, 16 rows each,
+//       about 8 s in all.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "ConsoleFont.h"
 #include "Pictures.h"
 #include "Song.h"
+#include "demo/DataMembers.h"
 
 namespace {
 
@@ -73,13 +75,13 @@ bool WriteMembers( const std::string &folder, const std::vector<ArchiveMember> &
 // The seven members in the order the demo loads them, the module first.
 std::vector<ArchiveMember> MakeMembers( const ConsoleFont &font ) {
     return {
-        { "data/zik.xm", EncodeXm( MakeSong() ) },
-        { "data/font.bmp", EncodeBmp( MakeFontPicture( font ) ) },
-        { "data/vorlant.bmp", EncodeBmp( MakeLogoPicture() ) },
-        { "data/small.bmp", EncodeBmp( MakeEmblemPicture() ) },
-        { "data/marble.bmp", EncodeBmp( MakeMarblePicture() ) },
-        { "data/tuto.bmp", EncodeBmp( MakeEyePicture() ) },
-        { "data/yoq.bmp", EncodeBmp( MakePortraitPicture() ) },
+        { dataMember::music, EncodeXm( MakeSong() ) },
+        { dataMember::font, EncodeBmp( MakeFontPicture( font ) ) },
+        { dataMember::logo, EncodeBmp( MakeLogoPicture() ) },
+        { dataMember::small, EncodeBmp( MakeEmblemPicture() ) },
+        { dataMember::marble, EncodeBmp( MakeMarblePicture() ) },
+        { dataMember::tuto, EncodeBmp( MakeEyePicture() ) },
+        { dataMember::yoq, EncodeBmp( MakePortraitPicture() ) },
     };
 }
 

@@ -7,17 +7,25 @@
 namespace {
 
 const int size = 256;
-const Colour stone = Rgb( 236, 232, 224 );          // the white of the marble
-const Colour cloud = Rgb( 178, 180, 188 );          // soft grey clouds in it
-const Colour vein = Rgb( 46, 52, 72 );              // dark blue-grey veins
-const Colour goldVein = Rgb( 196, 150, 70 );        // a few fine warm veins
+const double centre = 128.0;
+// A dark stone with broad white veins. The scenes blend it faintly, tick after tick, over a
+// feedback that zooms about the centre and turns a little: detail across the rays from the
+// centre is smeared away, detail along them survives. So the veins run outwards from the
+// middle, winding as marble veins do, and the light and dark lie in wide wedges.
+const Colour stone = Rgb( 16, 20, 38 );             // the deep blue-grey of the slab
+const Colour cloud = Rgb( 222, 222, 228 );          // pale grey-white stone between its dark wedges
+const Colour darkVein = Rgb( 40, 46, 70 );          // dark veins through the pale stone
+const Colour halo = Rgb( 150, 156, 172 );           // the pale halo of a vein
+const Colour vein = Rgb( 248, 246, 238 );           // white veins
+const Colour goldVein = Rgb( 236, 184, 84 );        // a few warm veins
 
-// Bands along a slanted direction, bent by fractal noise (and a little turbulence for
-// roughness): near zero on a vein.
-double Bands( double x, double y, double frequency, double slant, double bend, const Noise &noise, double noiseScale ) {
-    const double flow = noise.Fractal( x * noiseScale, y * noiseScale, 6 );
-    const double rough = noise.Turbulence( x * noiseScale * 4.0 + 17.0, y * noiseScale * 4.0, 4 );
-    return std::sin( ( x + y * slant ) * frequency + flow * bend + rough * 0.8 );
+// Near zero on a vein: bands around the centre, count of them in a turn, bent by fractal
+// noise that changes slowly along the radius and a little turbulence for roughness.
+double Veins( double angle, double radius, double count, double bend, const Noise &noise, double seed ) {
+    const double along = std::log( radius + 12.0 ) * 0.9;
+    const double flow = noise.Fractal( std::cos( angle ) * 1.6 + along + seed, std::sin( angle ) * 1.6 + along, 5 );
+    const double rough = noise.Turbulence( std::cos( angle ) * 6.0 + seed, std::sin( angle ) * 6.0 + along * 3.0, 3 );
+    return std::sin( angle * count + flow * bend + rough * 0.5 );
 }
 
 }  // namespace
@@ -28,16 +36,21 @@ Picture MakeMarblePicture() {
     const Noise fine( 107, 64 );
     Picture picture( size, size );
     picture.Shade( [&]( double x, double y ) {
-        Colour colour = Mix( stone, cloud, std::clamp( clouds.Fractal( x / 90.0, y / 90.0, 5 ) * 0.8 + 0.25, 0.0, 1.0 ) );
-        // Main veins: dark lines with a soft grey halo, winding across the slab.
-        const double band = std::fabs( Bands( x, y, 0.02, 0.8, 9.0, veins, 1.0 / 80.0 ) );
-        colour = Mix( colour, cloud, std::exp( -band * 5.0 ) * 0.7 );
-        colour = Mix( colour, vein, std::exp( -band * 14.0 ) * 0.95 );
-        // Finer veins branching the other way, and a few warm ones.
-        const double branch = std::fabs( Bands( y, x, 0.035, -0.5, 10.0, fine, 1.0 / 56.0 ) );
-        colour = Mix( colour, vein, std::exp( -branch * 30.0 ) * 0.6 );
-        const double thin = std::fabs( Bands( x, y, 0.05, -1.3, 8.0, clouds, 1.0 / 40.0 ) );
-        colour = Mix( colour, goldVein, std::exp( -thin * 40.0 ) * 0.5 );
+        const double angle = std::atan2( y - centre, x - centre );
+        const double radius = std::hypot( x - centre, y - centre );
+        // Wide wedges of pale stone and dark stone, soft at their edges.
+        const double wedge = Veins( angle, radius, 2.0, 1.2, clouds, 5.0 );
+        const double pale = std::clamp( wedge * 2.2 + 0.5, 0.0, 1.0 );
+        Colour colour = Mix( stone, cloud, pale * pale * ( 3.0 - 2.0 * pale ) );
+        // Main veins: broad lines, white with a pale halo on the dark stone, dark on the pale.
+        const double band = std::fabs( Veins( angle, radius, 4.0, 4.0, veins, 0.0 ) );
+        colour = Mix( colour, Mix( halo, darkVein, pale ), std::exp( -band * 2.0 ) * 0.6 );
+        colour = Mix( colour, Mix( vein, darkVein, pale ), std::exp( -band * 5.0 ) );
+        // Finer veins between them, and a few warm ones.
+        const double branch = std::fabs( Veins( angle, radius, 7.0, 5.0, fine, 11.0 ) );
+        colour = Mix( colour, vein, std::exp( -branch * 9.0 ) * 0.75 );
+        const double thin = std::fabs( Veins( angle, radius, 5.0, 6.0, clouds, 23.0 ) );
+        colour = Mix( colour, goldVein, std::exp( -thin * 14.0 ) * 0.75 );
         return colour;
     } );
     return picture;

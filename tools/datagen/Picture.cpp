@@ -4,18 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/LittleEndian.h"
+
 namespace {
 
 const int samplesPerAxis = 4;
-
-void Put16( std::string &out, int value ) {
-    out.push_back( static_cast<char>( value & 0xFF ) );
-    out.push_back( static_cast<char>( ( value >> 8 ) & 0xFF ) );
-}
-void Put32( std::string &out, uint32_t value ) {
-    Put16( out, static_cast<int>( value & 0xFFFF ) );
-    Put16( out, static_cast<int>( value >> 16 ) );
-}
 
 int Byte( double component ) {
     return static_cast<int>( std::lround( std::clamp( component, 0.0, 1.0 ) * 255.0 ) );

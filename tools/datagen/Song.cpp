@@ -1,12 +1,15 @@
 #include "Song.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Instruments.h"
+#include "demo/LastPosition.h"
 
 namespace {
 
@@ -17,6 +20,7 @@ const int rowsPerChord = 16;            // four chords to a pattern, one bar eac
 const int rowsPerBeat = 4;              // the beat rows: (row & 3) == 0
 const int codaRows = 32;
 const int keyOff = 97;
+const double mixGain = 1.9;             // every volume of the song raised by this, up to 64
 
 enum Channel {
     channelKick,
@@ -31,18 +35,33 @@ enum Channel {
     channelEcho,
     channelBell,
     channelEffects,
+    channelKickLayer,           // the kick, the snare and the bass once more, in unison: they
+    channelSnareLayer,          // play at twice the level one channel can give them
+    channelBassLayer,
     channelCount
 };
 
+// Copies the cells of the kick, the snare and the bass onto their layers.
+void Layer( XmPattern &pattern ) {
+    const int pairs[][2] = { { channelKick, channelKickLayer }, { channelSnare, channelSnareLayer }, { channelBass, channelBassLayer } };
+    for ( int row = 0; row < pattern.rows; row++ ) {
+        for ( const auto &pair : pairs ) {
+            pattern.At( row, pair[1] ) = pattern.At( row, pair[0] );
+        }
+    }
+}
+
 // Panning of the voices, 0 left .. 255 right, set with effect 8xx on their notes.
+// The kick and the bass stay in the middle; the other voices are spread apart.
 const int panCentre = 0x80;
-const int panPadLow = 0x58;
-const int panPadHigh = 0xA8;
-const int panArp = 0x50;
-const int panLead = 0x70;
-const int panEcho = 0xC8;
-const int panHats = 0xA0;
-const int panBell = 0x98;
+const int panPadLow = 0x28;
+const int panPadMid = 0x70;
+const int panPadHigh = 0xD8;
+const int panArp = 0x20;
+const int panLead = 0xB8;
+const int panEcho = 0x38;
+const int panHats = 0xD8;
+const int panBell = 0x48;
 
 const int effectPortamentoUp = 0x1;
 const int effectPanning = 0x8;
@@ -166,43 +185,44 @@ struct Section {
     const char *bells;          // melody of the bell, or none
     bool        crash;          // a crash on the first row
     bool        riser;          // a noise sweep rising over the whole pattern
+    double      level;          // every volume of the pattern scaled by this: the song's dynamics
 };
 
 // The song, position by position, following the scenes it accompanies.
 const Section sections[] = {
     // 0-2 intro: the logo slides in
-    { "Am F C G", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, false, false },
-    { "Am F C G", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, nullptr, false, false },
-    { "Am F C G", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, nullptr, false, false },
+    { "Am F C G", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, false, false, 0.45 },
+    { "Am F Dm G", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, nullptr, false, false, 0.55 },
+    { "F G Am E", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, nullptr, false, false, 0.68 },
     // 3-6 driving: the face zooms on every beat
-    { "Am F C G", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, true, false },
-    { "Am F C G", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, false, false },
-    { "Am F C G", Drums::drive, Bass::pump, 34, Arp::full, themeA, nullptr, false, false },
-    { "Am F C G", Drums::drive, Bass::pump, 34, Arp::full, themeB, nullptr, false, false },
+    { "Am F C G", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, true, false, 0.92 },
+    { "Am Em F G", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, false, false, 0.92 },
+    { "Am F C G", Drums::drive, Bass::pump, 34, Arp::full, themeA, nullptr, false, false, 1.0 },
+    { "Am F C G", Drums::drive, Bass::pump, 34, Arp::full, themeB, nullptr, false, false, 1.0 },
     // 7-8 the birthday theme, softer
-    { "C Am F G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, true, false },
-    { "C Am F G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, false, false },
+    { "C Am F G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, true, false, 0.5 },
+    { "C Am Dm G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, false, false, 0.5 },
     // 9-11 greetings
-    { "Am F C G", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, true, false },
-    { "Am F C G", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, false, false },
-    { "Am F C G", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, false, false },
+    { "Am Dm F E", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, true, false, 0.8 },
+    { "F C Dm E", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, false, false, 0.8 },
+    { "Am F C G", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, false, false, 0.85 },
     // 12-15 build-up, ending on the dominant
-    { "F G Am Am", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, true, false },
-    { "F G Am Am", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, false, false },
-    { "F G E E", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, false, false },
-    { "E E E E", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, false, true },
-    // 16-17 credits
-    { "F G Em Am", Drums::credits, Bass::groove, 36, Arp::soft, creditsA, nullptr, true, false },
-    { "F G Em Am", Drums::credits, Bass::groove, 36, Arp::soft, creditsB, nullptr, false, false },
+    { "F G Am Am", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, true, false, 0.5 },
+    { "Dm Em F G", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, false, false, 0.62 },
+    { "F G E E", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, false, false, 0.76 },
+    { "E E E E", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, false, true, 0.9 },
+    // 16-17 credits: the drop
+    { "F G Em Am", Drums::credits, Bass::groove, 36, Arp::soft, creditsA, nullptr, true, false, 1.0 },
+    { "F G Em Am", Drums::credits, Bass::groove, 36, Arp::soft, creditsB, nullptr, false, false, 1.0 },
     // 18-19 the title, the high point
-    { "Am F C G", Drums::title, Bass::pump, 39, Arp::full, titleA, titleA, true, false },
-    { "Am F C G", Drums::title, Bass::pump, 39, Arp::full, titleB, titleB, true, false },
-    // 20-24 outro, thinning out
-    { "Am F C G", Drums::drive, Bass::pump, 36, Arp::full, themeA, nullptr, true, false },
-    { "Am F C G", Drums::drive, Bass::pump, 36, Arp::full, themeB, nullptr, false, false },
-    { "Am F C G", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, nullptr, false, false },
-    { "Am F C G", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, false, false },
-    { "Am F C G", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, false, false },
+    { "Am F C G", Drums::title, Bass::pump, 39, Arp::full, titleA, titleA, true, false, 1.0 },
+    { "Am F C G", Drums::title, Bass::pump, 39, Arp::full, titleB, titleB, true, false, 1.0 },
+    // 20-24 outro: the first themes again over a new groove, then thinning out to the last chord
+    { "Am F C G", Drums::groove, Bass::groove, 36, Arp::soft, themeA, themeA, true, false, 0.9 },
+    { "Am F C G", Drums::groove, Bass::groove, 36, Arp::soft, themeB, themeB, false, false, 0.88 },
+    { "F G C Am", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, nullptr, false, false, 0.72 },
+    { "Dm F G E", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, false, false, 0.6 },
+    { "F G Am Am", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, false, false, 0.55 },
 };
 
 void Strike( XmPattern &pattern, int row, int channel, int note, int instrument, int volume, int panning = -1 ) {
@@ -405,7 +425,7 @@ void PlacePad( XmPattern &pattern, const Chord *bars[4], int volume ) {
         return;
     }
     const int channels[] = { channelPadLow, channelPadMid, channelPadHigh };
-    const int pans[] = { panPadLow, panCentre, panPadHigh };
+    const int pans[] = { panPadLow, panPadMid, panPadHigh };
     for ( int bar = 0; bar < pattern.rows / rowsPerChord; bar++ ) {
         for ( int voice = 0; voice < 3; voice++ ) {
             Strike( pattern, bar * rowsPerChord, channels[voice], Note( bars[bar]->voicing[voice] ), instrumentPad, volume,
@@ -426,15 +446,18 @@ void PlaceArp( XmPattern &pattern, const Chord *bars[4], Arp style, int position
         const int octave = style == Arp::rising && row >= 32 && position >= 14 ? 24 : 12;
         if ( style == Arp::soft ) {
             if ( row % 2 == 0 ) {
-                static const int order[] = { 0, 1, 2, 1 };
-                Strike( pattern, row, channelArp, tones[order[( row / 2 ) % 4]] + octave, instrumentPluck, 24, panArp );
+                static const int orders[3][4] = { { 0, 1, 2, 1 }, { 2, 1, 0, 1 }, { 0, 2, 1, 3 } };
+                const int *order = orders[position % 3];
+                Strike( pattern, row, channelArp, tones[order[( row / 2 ) % 4]] + octave, instrumentPluck, 30, panArp );
             }
         } else {
             int volume = IsBeat( row ) ? 34 : 24;
             if ( style == Arp::rising ) {
                 volume = 18 + row * 22 / 63;
             }
-            Strike( pattern, row, channelArp, tones[row % 4] + octave, instrumentPluck, volume, panArp );
+            // Up, down or folded, a different figure from one position to the next.
+            static const int orders[3][4] = { { 0, 1, 2, 3 }, { 3, 2, 1, 0 }, { 0, 2, 1, 3 } };
+            Strike( pattern, row, channelArp, tones[orders[position % 3][row % 4]] + octave, instrumentPluck, volume, panArp );
         }
     }
 }
@@ -485,6 +508,69 @@ void PlaceRiser( XmPattern &pattern ) {
     }
 }
 
+// The last bar of a position ends its phrase with a snare fill, in one of three figures.
+void PlaceFill( XmPattern &pattern, int position ) {
+    static const char *figures[] = {
+        "x . x . x . x x",
+        ". . x . x x x x",
+        "x . . x . x x x",
+    };
+    const std::vector<std::string> steps = Words( figures[position % 3] );
+    const int first = pattern.rows - static_cast<int>( steps.size() );
+    for ( int i = 0; i < static_cast<int>( steps.size() ); i++ ) {
+        XmCell &cell = pattern.At( first + i, channelSnare );
+        cell = XmCell();
+        if ( steps[i] == "x" ) {
+            Hit( pattern, first + i, channelSnare, instrumentSnare, 36 + i * 3 );
+        }
+    }
+}
+
+bool EndsWithFill( Drums style ) {
+    return style == Drums::drive || style == Drums::groove || style == Drums::credits || style == Drums::title ||
+           style == Drums::buildSnare || style == Drums::outroThin;
+}
+
+// Every volume of the pattern scaled by level, a volume of 0 kept at 0.
+void ScaleVolumes( XmPattern &pattern, double level ) {
+    for ( XmCell &cell : pattern.cells ) {
+        if ( cell.volume >= 0x10 && cell.volume <= 0x50 ) {
+            const int volume = static_cast<int>( std::lround( ( cell.volume - 0x10 ) * level ) );
+            cell.volume = Volume( std::min( 64, volume ) );
+        }
+    }
+}
+
+// The ending: from the third bar on, one A minor chord struck and let go, so that it has died
+// away before the position ends; the kick's beat rows stay marked by silent hits.
+void PlaceEnding( XmPattern &pattern ) {
+    const int chordRow = 32;
+    const int letGo = 40;
+    for ( int row = chordRow; row < pattern.rows; row++ ) {
+        for ( int channel = 0; channel < channelCount; channel++ ) {
+            pattern.At( row, channel ) = XmCell();
+        }
+    }
+    for ( int row = chordRow; row < pattern.rows; row += rowsPerBeat ) {
+        Hit( pattern, row, channelKick, instrumentKick, row < letGo ? 40 - ( row - chordRow ) * 3 : 0 );
+    }
+    const Chord &chord = FindChord( "Am" );
+    PlaceCrash( pattern, chordRow, 30 );
+    Strike( pattern, chordRow, channelBass, Note( chord.root ), instrumentBass, 50 );
+    const int channels[] = { channelPadLow, channelPadMid, channelPadHigh };
+    const int pans[] = { panPadLow, panPadMid, panPadHigh };
+    for ( int voice = 0; voice < 3; voice++ ) {
+        Strike( pattern, chordRow, channels[voice], Note( chord.voicing[voice] ), instrumentPad, 46, pans[voice] );
+        pattern.At( letGo, channels[voice] ).note = keyOff;
+    }
+    Strike( pattern, chordRow, channelBell, Note( "A5" ), instrumentBell, 44, panBell );
+    Strike( pattern, chordRow, channelLead, Note( "E5" ), instrumentLead, 34, panLead );
+    pattern.At( letGo - 4, channelLead ).note = keyOff;
+    pattern.At( letGo, channelBass ).note = keyOff;
+    pattern.At( chordRow, channelArp ).note = keyOff;
+    pattern.At( chordRow, channelEcho ).note = keyOff;
+}
+
 XmPattern MakePattern( const Section &section, int position ) {
     XmPattern pattern( rowsPerPattern, channelCount );
     const std::vector<std::string> names = Words( section.chords );
@@ -494,6 +580,9 @@ XmPattern MakePattern( const Section &section, int position ) {
         bars[bar] = &FindChord( names[bar] );
     }
     PlaceDrums( pattern, section.drums );
+    if ( EndsWithFill( section.drums ) ) {
+        PlaceFill( pattern, position );
+    }
     PlaceBass( pattern, bars, section.bass );
     PlacePad( pattern, bars, section.padVolume );
     PlaceArp( pattern, bars, section.arp, position );
@@ -510,28 +599,23 @@ XmPattern MakePattern( const Section &section, int position ) {
     if ( section.crash ) {
         PlaceCrash( pattern, 0, section.drums == Drums::soft ? 26 : 40 );
     }
+    if ( section.drums == Drums::outroFade ) {
+        PlaceEnding( pattern );
+    }
+    ScaleVolumes( pattern, section.level * mixGain );
+    Layer( pattern );
     return pattern;
 }
 
-// The coda: one last A minor chord with a crash, left to ring over softer and softer beats.
+// Position 25, a short quiet tail: the demo ends as it begins, so only a faint bell is heard,
+// over silent hits on the beat rows.
 XmPattern MakeCoda() {
     XmPattern pattern( codaRows, channelCount );
-    const Chord &chord = FindChord( "Am" );
     for ( int row = 0; row < codaRows; row += rowsPerBeat ) {
-        Hit( pattern, row, channelKick, instrumentKick, row == 0 ? 60 : 34 - row );
+        Hit( pattern, row, channelKick, instrumentKick, 0 );
     }
-    PlaceCrash( pattern, 0, 44 );
-    Strike( pattern, 0, channelBass, Note( chord.root ), instrumentBass, 50 );
-    const int channels[] = { channelPadLow, channelPadMid, channelPadHigh };
-    const int pans[] = { panPadLow, panCentre, panPadHigh };
-    for ( int voice = 0; voice < 3; voice++ ) {
-        Strike( pattern, 0, channels[voice], Note( chord.voicing[voice] ), instrumentPad, 40, pans[voice] );
-        pattern.At( 12, channels[voice] ).note = keyOff;
-    }
-    Strike( pattern, 0, channelBell, Note( "A5" ), instrumentBell, 40, panBell );
-    Strike( pattern, 0, channelLead, Note( "E5" ), instrumentLead, 30, panLead );
-    pattern.At( 8, channelLead ).note = keyOff;
-    pattern.At( 12, channelBass ).note = keyOff;
+    Strike( pattern, 4, channelBell, Note( "E5" ), instrumentBell, 6, panBell );
+    Layer( pattern );
     return pattern;
 }
 
@@ -556,7 +640,7 @@ XmModule MakeSong() {
 }
 
 XmModule MakeShortSong() {
-    const int positions = 26;
+    const int positions = songPositions;
     const int rows = 16;
     XmModule module;
     module.name = "Orbivolta short";

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "base/LittleEndian.h"
+
 namespace {
 
 const int xmVersion = 0x0104;
@@ -11,17 +13,6 @@ const int instrumentHeaderSize = 263;   // with one sample
 const int sampleHeaderSize = 40;
 const int envelopePoints = 12;
 
-void Put8( std::string &out, int value ) {
-    out.push_back( static_cast<char>( value & 0xFF ) );
-}
-void Put16( std::string &out, int value ) {
-    Put8( out, value );
-    Put8( out, value >> 8 );
-}
-void Put32( std::string &out, uint32_t value ) {
-    Put16( out, static_cast<int>( value & 0xFFFF ) );
-    Put16( out, static_cast<int>( value >> 16 ) );
-}
 void PutText( std::string &out, const std::string &text, size_t width ) {
     std::string field = text.substr( 0, width );
     field.resize( width, '\0' );

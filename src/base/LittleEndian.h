@@ -1,4 +1,5 @@
-// Little-endian integers appended to a byte string, as the file formats the fixtures write store them.
+// Little-endian integers appended to a byte string, as the file formats written here store them
+// (WAV, BMP, TGA, XM).
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""The browser build in headless Chromium, one case per run: web_test.py CASE WEB_BUILD NATIVE_BUILD.
+
+Cases:
+  start    the page waits for a click, then plays: the song position advances with the sound's
+           time, F1 held slows the frames, Escape ends the demo with its exit line.
+  scenes   the canvas at a moment of the face scene and of the eye scene looks like the native
+           capture's frame of the same song moment (by structure, see Compare).
+  damaged  a damaged data.pak gives on the page the message the native demo prints.
+  short    the short test module, read in place of the archive's, runs to the last scene and
+           the page reports the end and the exit line.
+Screenshots and canvas pictures go to WEB_BUILD/screenshots/.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser, Server  # noqa: E402
+
+ROW_MS = 120           # speed 6 at 125 BPM
+POSITION_MS = 64 * ROW_MS
+STATUS = "JSON.parse(JSON.stringify(window.orbivolta))"
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+def song_ms(status):
+    return status["position"] * POSITION_MS + status["row"] * ROW_MS
+
+
+def prepare(web, extra):
+    """A served folder: the build's page, script, wasm and data.pak, plus extra files."""
+    root = tempfile.mkdtemp(prefix="orbivolta-web-")
+    for name in ("index.html", "orbivolta.js", "orbivolta.wasm", "data.pak"):
+        shutil.copy(os.path.join(web, name), root)
+    for name, data in extra.items():
+        with open(os.path.join(root, name), "wb") as out:
+            out.write(data)
+    return root
+
+
+def start_page(browser, url, click=True):
+    browser.open(url)
+    browser.wait_for("window.orbivolta && window.orbivolta.state !== 'loading'", 30)
+    if click:
+        text = browser.evaluate("document.getElementById('overlay').textContent")
+        check(text == "Click to start", "the overlay says %r" % text)
+        check(browser.evaluate("window.orbivolta.state") == "ready", "started before the click")
+        browser.click(400, 300)
+    browser.wait_for("window.orbivolta.frames > 1 || window.orbivolta.state === 'failed'", 30)
+
+
+def case_start(web, native, shots):
+    with Server(prepare(web, {})) as server, Browser() as browser:
+        loaded = time.monotonic()
+        start_page(browser, server.url + "index.html")
+        status = browser.evaluate(STATUS)
+        print("ready after %.0f ms, first frame %.0f ms after the click" % (
+            (time.monotonic() - loaded) * 1000, status["firstFrameMs"]))
+        check(status["state"] == "running", "state %s, errors %s" % (status["state"], status["errors"]))
+        check(status["audio"] == "running", "the audio context is %s" % status["audio"])
+        first = status
+        time.sleep(9)
+        status = browser.evaluate(STATUS)
+        print("after 9 s: position %d row %d, %d frames, demo clock %d ms, %d fps" % (
+            status["position"], status["row"], status["frames"], status["ms"], status["fps"]))
+        check(status["position"] >= 1, "the song did not reach position 1: %s" % status)
+        # The song's time (its position and row) follows the sound; the demo's clock follows the
+        # frames. Both advance together: the sound is heard 1 to 2 device buffers (93 ms each) late.
+        played = song_ms(status) - song_ms(first)
+        clocked = status["ms"] - first["ms"]
+        check(abs(played - clocked) < 400, "song advanced %d ms, clock %d ms" % (played, clocked))
+        check(status["frames"] - first["frames"] > 9 * 20, "only %d frames in 9 s" % (status["frames"] - first["frames"]))
+        browser.screenshot(os.path.join(shots, "web-start.png"))
+
+        # F1 held: every frame waits 30 ms before the next animation frame: about 20 to 33 frames a
+        # second instead of 60.
+        before = browser.evaluate(STATUS)
+        browser.key("rawKeyDown", "F1", "F1", 112)
+        time.sleep(2)
+        during = browser.evaluate(STATUS)
+        browser.key("keyUp", "F1", "F1", 112)
+        rate = (during["frames"] - before["frames"]) / ((during["ms"] - before["ms"]) / 1000)
+        print("frames per second with F1 held: %.1f" % rate)
+        check(rate < 40, "F1 held, still %.1f frames a second" % rate)
+
+        browser.key("rawKeyDown", "Escape", "Escape", 27)
+        browser.wait_for("window.orbivolta.state !== 'running'", 10)
+        browser.key("keyUp", "Escape", "Escape", 27)
+        status = browser.evaluate(STATUS)
+        check(status["state"] == "ended", "after Escape: %s" % status)
+        check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]),
+              "no exit line: %s" % status["lines"])
+        page_text = browser.evaluate("document.getElementById('log').textContent")
+        check("Orbivolta  [average FPS=" in page_text, "the page does not show the exit line")
+        check(any("Orbivolta  [average FPS=" in text for _, text in browser.console), "no exit line in the console")
+
+
+def pixels(path):
+    """8-bit RGB rows of a 256x256 PNG, through ImageMagick."""
+    raw = subprocess.run(["convert", path, "-resize", "256x256!", "-depth", "8", "rgb:-"],
+                         check=True, capture_output=True).stdout
+    check(len(raw) == 256 * 256 * 3, "%s is not a 256x256 picture" % path)
+    return raw
+
+
+class Compare:
+    """Structure of a frame: its mean colour, its edge strength (mean luminance step between
+    neighbours) and its 16x16 map of block luminances. The jitter of the feedback comes from the
+    C library's rand, which differs between the browser and the desktop, so pixels differ; the
+    picture of the scene, its colours and where its light and dark parts lie do not."""
+
+    def __init__(self, raw):
+        self.mean = [sum(raw[c::3]) / (256 * 256) for c in range(3)]
+        luma = [(raw[i] * 299 + raw[i + 1] * 587 + raw[i + 2] * 114) // 1000 for i in range(0, len(raw), 3)]
+        steps = 0
+        for y in range(256):
+            row = luma[y * 256:(y + 1) * 256]
+            steps += sum(abs(row[x + 1] - row[x]) for x in range(255))
+            if y < 255:
+                below = luma[(y + 1) * 256:(y + 2) * 256]
+                steps += sum(abs(below[x] - row[x]) for x in range(256))
+        self.edges = steps / (2 * 255 * 256)
+        self.blocks = [sum(luma[(by * 16 + y) * 256 + bx * 16 + x] for y in range(16) for x in range(16)) / 256
+                       for by in range(16) for bx in range(16)]
+
+    def correlation(self, other):
+        n = len(self.blocks)
+        ma = sum(self.blocks) / n
+        mb = sum(other.blocks) / n
+        cov = sum((a - ma) * (b - mb) for a, b in zip(self.blocks, other.blocks))
+        va = sum((a - ma) ** 2 for a in self.blocks) ** 0.5
+        vb = sum((b - mb) ** 2 for b in other.blocks) ** 0.5
+        return cov / (va * vb) if va > 0 and vb > 0 else 0.0
+
+    def distance(self, other):
+        """(largest mean colour difference, relative edge strength difference, block correlation)"""
+        colour = max(abs(a - b) for a, b in zip(self.mean, other.mean))
+        edges = abs(self.edges - other.edges) / max(self.edges, other.edges, 1e-9)
+        return colour, edges, self.correlation(other)
+
+
+# Within these a frame is the same scene: the mean colour within 16 of 255 per channel, edge
+# strength within 35 %, block luminances correlated at 0.4 or more. Measured here, browser against
+# native frame of the same song moment: the eye 0.1 / 0 % / 1.00; the face 4.6 / 9 % / 0.68 (its
+# zoom follows the frame clock, so the tiles lie a little apart); the browser's face against the
+# native eye 52.4 / 43 % / 0.07, outside on every count.
+COLOUR_TOLERANCE = 16
+EDGE_TOLERANCE = 0.35
+MIN_CORRELATION = 0.4
+
+
+def same_scene(a, b):
+    colour, edges, correlation = a.distance(b)
+    return colour <= COLOUR_TOLERANCE and edges <= EDGE_TOLERANCE and correlation >= MIN_CORRELATION
+
+
+def case_scenes(web, native, shots):
+    # Moments of the face zoomed to the beat and of the eye with the tutorial text.
+    targets = [("face", 34500), ("eye", 103700)]
+    taken = []
+    with Server(prepare(web, {})) as server, Browser() as browser:
+        start_page(browser, server.url + "index.html?autostart", click=False)
+        for name, target in targets:
+            status = browser.wait_for(
+                "(s => s.position * %d + s.row * %d >= %d && s)(window.orbivolta)" % (POSITION_MS, ROW_MS, target), 130)
+            check(status["state"] == "running", "state %s at %s" % (status["state"], name))
+            canvas = os.path.join(shots, "web-%s.png" % name)
+            browser.canvas_png(canvas)
+            browser.screenshot(os.path.join(shots, "web-%s-page.png" % name))
+            taken.append((name, canvas, song_ms(status)))
+            print("%s: canvas taken at position %d row %d (song %d ms)" % (name, status["position"], status["row"], song_ms(status)))
+    frames = {}
+    for name, canvas, moment in taken:
+        reference = os.path.join(shots, "native-%s.png" % name)
+        subprocess.run([os.path.join(native, "orbivolta-capture"), "--at", str(moment), reference], check=True,
+                       cwd=native, stdout=subprocess.DEVNULL)
+        frames[name] = (Compare(pixels(canvas)), Compare(pixels(reference)))
+    for name, (web_frame, native_frame) in frames.items():
+        colour, edges, correlation = web_frame.distance(native_frame)
+        print("%s: colour %.1f, edges %.0f %%, correlation %.2f" % (name, colour, edges * 100, correlation))
+        check(same_scene(web_frame, native_frame), "the browser's %s frame is not the native one's scene" % name)
+    # The measure tells the scenes apart: the browser's face is not the native eye.
+    colour, edges, correlation = frames["face"][0].distance(frames["eye"][1])
+    print("face against eye: colour %.1f, edges %.0f %%, correlation %.2f" % (colour, edges * 100, correlation))
+    check(not same_scene(frames["face"][0], frames["eye"][1]), "the comparison cannot tell the face from the eye")
+
+
+def native_message(native, pak):
+    """What the native demo prints on stderr for this data.pak, headless."""
+    folder = tempfile.mkdtemp(prefix="orbivolta-native-")
+    shutil.copy(pak, os.path.join(folder, "data.pak"))
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    result = subprocess.run([os.path.join(native, "orbivolta")], cwd=folder, env=env, capture_output=True,
+                            text=True, timeout=60)
+    shutil.rmtree(folder, ignore_errors=True)
+    return result.stderr.strip()
+
+
+def case_damaged(web, native, shots):
+    with open(os.path.join(web, "data.pak"), "rb") as source:
+        good = source.read()
+    # Cut in half (no central directory: the module is the first thing read), and a picture
+    # member's deflated bytes scrambled (its data fails to inflate).
+    middle = len(good) // 2
+    marble = good.index(b"data/marble.bmp") + 1000
+    damaged = {
+        "truncated.pak": good[:middle],
+        "scrambled.pak": good[:marble] + bytes(b ^ 0x5A for b in good[marble:marble + 4096]) + good[marble + 4096:],
+    }
+    root = prepare(web, damaged)
+    with Server(root) as server:
+        for name in damaged:
+            expected = native_message(native, os.path.join(root, name))
+            check(expected != "", "the native demo printed nothing for %s" % name)
+            with Browser() as browser:
+                start_page(browser, server.url + "index.html?autostart&pak=" + name, click=False)
+                browser.wait_for("window.orbivolta.state === 'failed' || window.orbivolta.state === 'ended'", 30)
+                status = browser.evaluate(STATUS)
+                shown = "\n".join(status["errors"]).strip()
+                page = browser.evaluate("document.getElementById('log').textContent").strip()
+                browser.screenshot(os.path.join(shots, "web-%s.png" % name.replace(".pak", "")))
+            print("%s: native %r, browser %r" % (name, expected, shown))
+            check(status["state"] == "failed", "%s: state %s" % (name, status["state"]))
+            check(shown == expected, "%s: the page says %r, the native demo %r" % (name, shown, expected))
+            check(expected in page, "%s: the message is not on the page" % name)
+
+
+def case_short(web, native, shots):
+    module = os.path.join(tempfile.mkdtemp(prefix="orbivolta-short-"), "short.xm")
+    subprocess.run([os.path.join(native, "tools", "datagen"), "--short-module", module], check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(module, "rb") as source:
+        data = source.read()
+    with Server(prepare(web, {"short.xm": data})) as server, Browser() as browser:
+        start_page(browser, server.url + "index.html?autostart&module=short.xm", click=False)
+        status = browser.wait_for("window.orbivolta.state !== 'running' && window.orbivolta", 40)
+        browser.screenshot(os.path.join(shots, "web-short-end.png"))
+    positions = sorted({int(text.split()[1]) for kind, text in browser.console if text.startswith("position ")})
+    print("short module: state %s after %d frames, positions seen %s" % (status["state"], status["frames"], positions))
+    check(status["state"] == "ended", "the short module's run: %s" % status)
+    check(status["position"] == 25 or 25 in positions, "the last scene (position 25) was not reached")
+    check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]), "no exit line")
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    case, web, native = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    shots = os.path.join(web, "screenshots")
+    os.makedirs(shots, exist_ok=True)
+    {"start": case_start, "scenes": case_scenes, "damaged": case_damaged, "short": case_short}[case](web, native, shots)
+    print("PASS: " + case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

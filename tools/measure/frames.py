@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""Measures a 60 fps folder capture's frames: luminance per position, the marble scenes'
+spread, the opening logo's brightness and the step at its lower edge (y 95/96), and the
+contrast of every text against the ring of pixels around its glyphs.
+
+    tools/measure/frames.py CAPTURE_FOLDER [MASK_FOLDER] [--every N]
+
+MASK_FOLDER is a capture of the same build run with a font picture whose glyph pixels are
+magenta (255, 0, 255) and all else black, put at data/font.bmp in the working directory
+(tools/measure/mask-capture.sh makes it): the texts' glyphs are where its frames are magenta.
+Luminance is Rec. 709 on 0..255 sRGB values; contrast is (L1 + 0.05) / (L2 + 0.05) of the
+mean relative luminance of the glyph pixels and of their one-pixel ring.
+"""
+import sys
+
+import numpy as np
+from PIL import Image
+
+TEXT_SCENES = [('birthday', 7, 8), ('greetings', 9, 11), ('eye caption', 12, 14), ('position 15', 15, 15),
+               ('credits', 16, 17), ('title', 18, 19), ('closing scroller', 20, 24)]
+
+
+def frames(folder):
+    rows = []
+    for line in open(folder + '/frames.txt'):
+        if not line.startswith('#'):
+            rows.append(tuple(int(v) for v in line.split()))
+    return rows
+
+
+def load(folder, n):
+    return np.asarray(Image.open(f'{folder}/frame-{n:06d}.png').convert('RGB'), dtype=np.float64)
+
+
+def luma(rgb):
+    return rgb[..., 0] * 0.2126 + rgb[..., 1] * 0.7152 + rgb[..., 2] * 0.0722
+
+
+def relative(rgb):
+    c = rgb / 255.0
+    linear = np.where(c <= 0.04045, c / 12.92, ((c + 0.055) / 1.055) ** 2.4)
+    return luma(linear)
+
+
+def dilate(mask):
+    out = mask.copy()
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            out |= np.roll(np.roll(mask, dy, axis=0), dx, axis=1)
+    return out
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith('--')]
+    every = int(sys.argv[sys.argv.index('--every') + 1]) if '--every' in sys.argv else 6
+    if '--every' in sys.argv:
+        args.remove(str(every))
+    folder = args[0]
+    mask_folder = args[1] if len(args) > 1 else None
+    table = frames(folder)
+    per_position = {}
+    seams, logo_means = [], []
+    contrasts = {name: [] for name, _, _ in TEXT_SCENES}
+    for n, ms, position, row in table[::every]:
+        rgb = load(folder, n)
+        y = luma(rgb)
+        per_position.setdefault(position, []).append((y.mean(), y.std()))
+        if position in (1, 2):
+            logo_means.append(y.mean())
+        if position <= 2:
+            rows = y.mean(axis=1)
+            step = abs(rows[96] - rows[95])
+            around = np.median(np.abs(np.diff(rows[80:112])))
+            seams.append(step - around)
+        if mask_folder is not None:
+            mask_rgb = load(mask_folder, n)
+            if position >= 20:
+                # drawn at half strength: magenta over the picture, where the two captures differ
+                glyph = ((mask_rgb[..., 0] - mask_rgb[..., 1] > 60) & (mask_rgb[..., 2] - mask_rgb[..., 1] > 60) &
+                         (np.abs(mask_rgb - rgb).sum(axis=2) > 30))
+            else:
+                # drawn opaque: exactly magenta (the pictures hold pinks and violets, never this)
+                glyph = (mask_rgb[..., 0] > 250) & (mask_rgb[..., 1] < 5) & (mask_rgb[..., 2] > 250)
+            if glyph.sum() < 20:
+                continue
+            ring = dilate(glyph) & ~glyph
+            # the corner picture covers what lies under it
+            glyph[192:, 192:] = False
+            ring[192:, 192:] = False
+            if glyph.sum() < 20 or ring.sum() < 20:
+                continue
+            lum = relative(rgb)
+            a, b = lum[glyph].mean(), lum[ring].mean()
+            ratio = (max(a, b) + 0.05) / (min(a, b) + 0.05)
+            for name, first, last in TEXT_SCENES:
+                if first <= position <= last:
+                    contrasts[name].append(ratio)
+    print('position: mean luminance / std-dev (median over its frames; min std-dev)')
+    for p in sorted(per_position):
+        values = np.array(per_position[p])
+        print(f'  {p:2d}: {np.median(values[:, 0]):6.1f} / {np.median(values[:, 1]):5.1f}  (min {values[:, 1].min():5.1f})')
+    marble = [s for p in (9, 10, 11, 16, 17) for _, s in per_position.get(p, [])]
+    if marble:
+        print(f'marble scenes 9-11, 16-17: luminance std-dev min {min(marble):.1f}, median {np.median(marble):.1f}')
+    if logo_means:
+        print(f'logo 1-2: mean luminance {min(logo_means):.1f}..{max(logo_means):.1f} (median {np.median(logo_means):.1f})')
+        print(f'logo 0-2: step at y 95/96 beyond the rows around it: median {np.median(seams):.1f}, max {max(seams):.1f}')
+    if mask_folder is not None:
+        print('text contrast against the ring around the glyphs: median / 10th percentile / min (frames)')
+        for name, first, last in TEXT_SCENES:
+            values = np.array(contrasts[name])
+            if len(values):
+                print(f'  {name:17s} {np.median(values):5.2f} / {np.percentile(values, 10):5.2f} / {values.min():5.2f}  ({len(values)})')
+
+
+if __name__ == '__main__':
+    main()

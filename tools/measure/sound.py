@@ -1,0 +1,102 @@
+#!/usr/bin/python3
+"""Measures a capture's sound.wav: loudness (ffmpeg ebur128), clipped samples, the energy
+below 40 Hz and per octave band, the stereo correlation in 0.2-4 kHz, the level at the end of
+position 24 (from frames.txt) and the kick's length and last pitch.
+
+    tools/measure/sound.py CAPTURE_FOLDER
+    tools/measure/sound.py RENDER.wav       (a render of the module alone, 7.68 s a position)
+"""
+import re
+import subprocess
+import sys
+import wave
+
+import numpy as np
+
+
+def read_wav(path):
+    with wave.open(path, 'rb') as w:
+        rate = w.getframerate()
+        data = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())
+    return rate, data.astype(np.float64) / 32768.0
+
+
+def loudness(path):
+    out = subprocess.run(['ffmpeg', '-nostats', '-i', path, '-af', 'ebur128=peak=true', '-f', 'null', '-'],
+                         capture_output=True, text=True).stderr
+    summary = out[out.rfind('Summary:'):]
+    def field(name):
+        m = re.search(name + r':\s+(-?[\d.]+|-inf)', summary)
+        return float(m.group(1)) if m else float('nan')
+    return field('I'), field('LRA'), field('Peak')
+
+
+def band_energy(mono, rate, low, high):
+    spectrum = np.abs(np.fft.rfft(mono)) ** 2
+    freqs = np.fft.rfftfreq(len(mono), 1.0 / rate)
+    total = spectrum[freqs > 5].sum()
+    return spectrum[(freqs >= low) & (freqs < high)].sum() / total
+
+
+def band_pass(signal, rate, low, high):
+    spectrum = np.fft.rfft(signal)
+    freqs = np.fft.rfftfreq(len(signal), 1.0 / rate)
+    spectrum[(freqs < low) | (freqs > high)] = 0
+    return np.fft.irfft(spectrum, len(signal))
+
+
+def correlation(left, right):
+    return float(np.sum(left * right) / np.sqrt(np.sum(left * left) * np.sum(right * right) + 1e-20))
+
+
+def position_starts(folder):
+    starts = {}
+    if folder.endswith('.wav'):
+        # A bare render of the module: 7.68 s a position.
+        return {p: p * 7680 for p in range(26)}
+    for line in open(folder + '/frames.txt'):
+        if line.startswith('#'):
+            continue
+        frame, ms, position, row = (int(v) for v in line.split())
+        starts.setdefault(position, ms)
+    return starts
+
+
+def main():
+    folder = sys.argv[1]
+    path = folder if folder.endswith('.wav') else folder + '/sound.wav'
+    rate, data = read_wav(path)
+    integrated, lra, peak = loudness(path)
+    print(f'integrated {integrated:.1f} LUFS  LRA {lra:.1f} LU  true peak {peak:.1f} dBTP')
+    print(f'clipped samples {int(np.sum(np.abs(data) >= 32767 / 32768.0))}  sample peak {20 * np.log10(np.abs(data).max()):.1f} dBFS')
+    mono = data.mean(axis=1)
+    print(f'energy below 40 Hz {100 * band_energy(mono, rate, 0, 40):.1f} %  22-44 Hz {100 * band_energy(mono, rate, 22, 44):.1f} %'
+          f'  60-120 Hz {100 * band_energy(mono, rate, 60, 120):.1f} %  2-4 kHz {100 * band_energy(mono, rate, 2000, 4000):.1f} %')
+    left = band_pass(data[:, 0], rate, 200, 4000)
+    right = band_pass(data[:, 1], rate, 200, 4000)
+    print(f'L/R correlation 0.2-4 kHz, whole mix {correlation(left, right):.2f}')
+    full = correlation(data[:, 0], data[:, 1])
+    print(f'L/R correlation full band {full:.2f}')
+    starts = position_starts(folder)
+    windows = []
+    for p in sorted(starts):
+        end = starts.get(p + 1, len(mono) * 1000 // rate)
+        a, b = starts[p] * rate // 1000, end * rate // 1000
+        seg = slice(a, b)
+        rms = np.sqrt(np.mean(mono[seg] ** 2)) + 1e-12
+        c = correlation(left[seg], right[seg])
+        windows.append((p, 20 * np.log10(rms), c))
+    print('position rms dBFS, L/R correlation 0.2-4 kHz:')
+    print('  ' + '  '.join(f'{p}:{r:.1f}/{c:.2f}' for p, r, c in windows))
+    if 25 in starts:
+        end = starts[25] * rate // 1000
+        last = np.abs(data[end - rate // 10:end]).max()
+        print(f'peak in the last 100 ms of position 24 {20 * np.log10(last + 1e-12):.1f} dBFS'
+              f'  ({last:.4f} of full scale); last sample {np.abs(data[min(end, len(data)) - 1]).max():.4f}')
+    # Largest one-sample step relative to the local level: note-on clicks show as big jumps.
+    step = np.abs(np.diff(mono))
+    print(f'largest one-sample step {step.max():.3f} of full scale at {step.argmax() / rate:.2f} s')
+
+
+if __name__ == '__main__':
+    main()
