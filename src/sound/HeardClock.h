@@ -2,6 +2,11 @@
 // handed to the device up to its latest request, less what is still queued between the mixer and
 // the speaker, advanced by the wall time since that request.
 //
+// The requests jitter by some ms (the audio thread wakes when the sound server asks, in the
+// server's own steps), so the line they give is smoothed: each request moves it an eighth of
+// the way to its own; one that is off by half a buffer or more (the first buffers filled at
+// once, a stall) is taken as it is.
+//
 // The queue, which SDL does not report, is modelled as the buffer the device has just been handed
 // (it asks for the next one when it has room for a whole buffer, so at the request the buffer
 // before it has gone into the output) plus a fixed output latency beyond the device buffer: the
@@ -28,4 +33,6 @@ public:
     int64_t     handedFrames = 0;       // up to and including the latest request's buffer
     int64_t     requestUs = -1;         // when the latest request came, us; -1 before the first
     int64_t     lastHeard = INT64_MIN;  // the latest estimate given
+    int64_t     intercept = 0;          // the smoothed line: the frame heard at time 0, frames
+    int64_t     bufferFrames = 0;       // the latest request's buffer
 };

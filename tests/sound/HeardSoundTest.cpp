@@ -66,17 +66,21 @@ protected:
 
 // The device asks every 92.88 ms, once 4 ms late, once 3 ms early, then stalls for half a
 // second; a frame is drawn every 7 ms. At each frame the place reported is the module's at the
-// estimated heard frame, and the estimate moves with the wall clock between requests, never
-// back, never past what was handed.
+// estimated heard frame. The estimate follows the regular line of the requests within a
+// millisecond through the late and the early one, never goes back, and holds at the last frame
+// handed while the device stalls.
 TEST_F( HeardSoundTest, EachFrameSeesTheModulesPlaceAtTheHeardFrame ) {
     const int requests = 40;
+    const int stallAt = 30;
+    const int64_t stallUs = 500000;
     const std::vector<SongPlace> truth = PlacesFrameByFrame( int64_t( requests ) * bufferFrames );
 
+    const int64_t firstUs = 1000000;
     std::vector<int64_t> requestUs;
     for ( int k = 0; k < requests; k++ ) {
-        int64_t at = 1000000 + int64_t( k ) * bufferFrames * 1000000 / demoSound.rate;
+        int64_t at = firstUs + int64_t( k ) * bufferFrames * 1000000 / demoSound.rate;
         at += k == 12 ? 4000 : k == 20 ? -3000 : 0;
-        at += k >= 30 ? 500000 : 0;
+        at += k >= stallAt ? stallUs : 0;
         requestUs.push_back( at );
     }
 
@@ -97,8 +101,10 @@ TEST_F( HeardSoundTest, EachFrameSeesTheModulesPlaceAtTheHeardFrame ) {
     int64_t handed = 0;
     int64_t last = INT64_MIN;
     int rowChanges = 0;
+    int held = 0;
     SongPlace previous;
-    for ( int64_t nowUs = 1000000; nowUs < requestUs.back() + 200000; nowUs += 7000 ) {
+    const int64_t millisecond = demoSound.rate / 1000;
+    for ( int64_t nowUs = firstUs; nowUs < requestUs.back() + 200000; nowUs += 7000 ) {
         while ( next < requestUs.size() && requestUs[next] <= nowUs ) {
             MixAudioAt( buffer.data(), bufferBytes, requestUs[next] );
             handed += bufferFrames;
@@ -108,33 +114,42 @@ TEST_F( HeardSoundTest, EachFrameSeesTheModulesPlaceAtTheHeardFrame ) {
         const SongPlace expected = heard.frame < 0 ? SongPlace() : truth.at( size_t( heard.frame ) );
         ASSERT_EQ( heard.place.position, expected.position ) << "at " << nowUs << " us, frame " << heard.frame;
         ASSERT_EQ( heard.place.row, expected.row ) << "at " << nowUs << " us, frame " << heard.frame;
+        EXPECT_GE( heard.frame, last );
+        EXPECT_LT( heard.frame, handed );
 
-        // The model: what was handed, less the queue, plus the time since the latest request.
-        const int64_t sinceRequest = ( nowUs - requestUs[next - 1] ) * demoSound.rate / 1000000;
-        const int64_t model = std::min( handed - queued + sinceRequest, handed - 1 );
-        EXPECT_EQ( heard.frame, std::max( model, last ) ) << "at " << nowUs << " us";
+        // The requests' regular line: the first buffer, less the queue, plus the time since.
+        const int64_t regular = bufferFrames - queued + ( nowUs - firstUs ) * demoSound.rate / 1000000;
+        if ( next < size_t( stallAt ) ) {
+            EXPECT_NEAR( heard.frame, regular, millisecond ) << "at " << nowUs << " us";
+        }
+        held += heard.frame == handed - 1;
         rowChanges += heard.place.row != previous.row;
         previous = heard.place;
         last = heard.frame;
     }
-    // 40 buffers of 93 ms with rows of 50 ms: rows seen change about 70 times.
+    // Held for most of the stall, past what the queue covers; rows of 50 ms seen change about 70 times.
+    EXPECT_GE( held, 40 );
     EXPECT_GE( rowChanges, 60 );
     music.Free();
 }
 
-// The estimate alone: a late request does not take it back, a stalled device holds it.
-TEST( HeardClock, HoldsOnALateRequestAndOnAStall ) {
+// The estimate alone: a late request moves it an eighth of its lateness, one half a buffer off
+// (a stall) is taken as it is, yet never takes the estimate back; a stalled device holds it.
+TEST( HeardClock, SmoothsTheRequestsAndHoldsOnAStall ) {
     HeardClock clock;
-    clock.Reset( 1000, 100 );                       // 1 frame a ms, 100 frames queued
+    clock.Reset( 1000, 150 );                       // 1 frame a ms, 150 frames queued
     EXPECT_EQ( clock.HeardAt( 0, 0 ), -1 );
-    clock.Request( 0, 100 );
-    EXPECT_EQ( clock.HeardAt( 0, 0 ), 0 );
-    EXPECT_EQ( clock.HeardAt( 60000, 0 ), 60 );
-    EXPECT_EQ( clock.HeardAt( 60000, 30 ), 60 );    // never back
-    clock.Request( 130000, 200 );                   // 30 ms late: heard would be 100
-    EXPECT_EQ( clock.HeardAt( 130000, 0 ), 100 );
-    EXPECT_EQ( clock.HeardAt( 150000, 0 ), 120 );
-    EXPECT_EQ( clock.HeardAt( 900000, 0 ), 199 );   // stalled: the last frame handed
+    clock.Request( 0, 100 );                        // buffers of 100 frames
+    EXPECT_EQ( clock.HeardAt( 0, 0 ), -50 );
+    EXPECT_EQ( clock.HeardAt( 60000, 0 ), 10 );
+    EXPECT_EQ( clock.HeardAt( 60000, 30 ), 10 );    // never back
+    clock.Request( 108000, 200 );                   // 8 ms late: its own line is 8 frames lower
+    EXPECT_EQ( clock.HeardAt( 108000, 0 ), 57 );
+    clock.Request( 300000, 300 );                   // 100 ms late: taken as it is
+    EXPECT_EQ( clock.HeardAt( 300000, 0 ), 150 );
+    EXPECT_EQ( clock.HeardAt( 300000, 0 ), 150 );
+    EXPECT_EQ( clock.HeardAt( 310000, 0 ), 160 );
+    EXPECT_EQ( clock.HeardAt( 900000, 0 ), 299 );   // stalled: the last frame handed
 }
 
 namespace {

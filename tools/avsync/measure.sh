@@ -65,7 +65,8 @@ start_recording() {
         -thread_queue_size 1024 -f pulse -sample_rate 44100 -channels 2 -i rig.monitor \
         -copyts -c:v ffv1 -c:a pcm_s16le "$1" >"$work/ffmpeg.log" 2>&1 &
     recorder=$!
-    sleep 1
+    # The sink's monitor delivers its first packets a second or more after ffmpeg starts.
+    sleep 3
 }
 stop_recording() {
     sleep 0.5
