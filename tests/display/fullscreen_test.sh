@@ -49,7 +49,9 @@ escape_ends() {
 
 SDL_AUDIODRIVER=dummy "$demo" >out.txt 2>err.txt &
 pid=$!
-window=$(wait_for_window --pid $pid) || fail "no window appeared; stderr: $(cat err.txt)"
+# On a fresh machine the window manager's first start can keep the first window from being
+# mapped for several seconds (seen: more than ten).
+window=$(window_wait_s=60 wait_for_window --pid $pid) || fail "no window appeared; stderr: $(cat err.txt)"
 wait_for_placement "$window" 768x768 || fail "the window did not open at 768x768"
 sleep 1
 press "$window" F11

@@ -20,16 +20,19 @@ start_window_manager() {
     openbox --sm-disable >/dev/null 2>&1 &
     wm_pid=$!
     for _ in $(seq 1 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        # Openbox names its theme once it has loaded it, fonts and all.
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+            xprop -root _OB_THEME 2>/dev/null | grep -q '= "' && return 0
         sleep 0.1
     done
     return 1
 }
 
-# Waits for a window (xdotool search arguments) and prints its id.
+# Waits for a window (xdotool search arguments) and prints its id; up to $window_wait_s
+# seconds, 10 unless set.
 wait_for_window() {
     local window=""
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 $(( ${window_wait_s:-10} * 10 ))); do
         window=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
         [ -n "$window" ] && { echo "$window"; return 0; }
         sleep 0.1
