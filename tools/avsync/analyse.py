@@ -126,6 +126,10 @@ def demo(rec, wav, chain_ms, cuts_ms):
         expected = origin + cut_sample
         window = ref[cut_sample - 2000:cut_sample + 6000]
         fine, score = best_lag(window, samples, range(expected - 2000 - 132, expected - 2000 + 132))
+        if score < 0.9:
+            # The recorded sound is not the song here (a dropout, a device that fell behind).
+            print("cut at %8.0f ms of song: the sound does not match the song (%.2f), left out" % (cut, score))
+            continue
         heard = sample_time(starts, fine + 2000)
         origin = fine + 2000 - cut_sample
         # The picture's cut: the largest step of the mean luma within 400 ms of the sound.
