@@ -24,9 +24,8 @@
 
 namespace {
 
-// The demo's mixer: 44100 Hz, 16-bit stereo, 4 effect voices, no interpolation.
-const int sampleRate = 44100;
-const int soundEffectVoices = 4;
+// The demo's mixer, pulled here without a device.
+const int sampleRate = demoSound.rate;
 // A song that never reaches its last scene and never goes back would run for ever.
 const uint32_t longestRunMs = 3600u * 1000u;
 
@@ -154,7 +153,7 @@ CaptureResult Capture( const CaptureOptions &options ) {
     if ( Screen.sdlSurface == nullptr ) {
         throw Error( "Cannot open the display: %s", SDL_GetError() );
     }
-    OpenMixer( sampleRate, 16, soundEffectVoices, false );
+    OpenMixer( demoSound );
 
     DemoRun run;
     StartRun( run, Screen );

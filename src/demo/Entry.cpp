@@ -8,8 +8,10 @@
 #include "demo/DemoRun.h"
 #include "demo/FrameClock.h"
 #include "demo/FramePacer.h"
+#include "demo/FrameTrace.h"
 #include "demo/Options.h"
 #include "demo/Screen.h"
+#include "demo/SongSync.h"
 #include "demo/Window.h"
 #include "diag/Error.h"
 #include "gfx/VideoMode.h"
@@ -27,7 +29,8 @@ const int displaySide = 256;            // pixels, the width and height of the m
 // status in status: 0 after --help, 2 after a wrong command line, shown with the usage.
 bool ReadCommandLine( int argc, char *argv[], DemoOptions &options, int &status ) {
     char problem[300];
-    if ( !ParseDemoOptions( argc, argv, options, problem, sizeof( problem ) ) ) {
+    if ( !ReadDemoEnvironment( options, problem, sizeof( problem ) ) ||
+         !ParseDemoOptions( argc, argv, options, problem, sizeof( problem ) ) ) {
         fprintf( stderr, "orbivolta: %s\n%s", problem, DemoUsage() );
         status = usageExitStatus;
         return false;
@@ -94,17 +97,21 @@ bool HandleInput() {
 }
 
 // The frames until the end or a quit; with a pacer, each waits for its refresh after it is presented.
-void RunFrames( DemoRun &run, FramePacer *pacer ) {
-    MusicCursor song( run.music );
+void RunFrames( DemoRun &run, const DemoOptions &options, bool pulledSound, FramePacer *pacer ) {
+    SongSync song( run.music, options, pulledSound );
+    FrameTrace trace;
+    trace.Open( options.tracePath );
     bool quit = false;
     while ( !quit ) {
         if ( HandleInput() ) {
             quit = true;
         }
         frameClock.Advance();
+        song.Frame( frameClock );
         if ( DrawFrame( run, Screen, song, frameClock ) ) {
             quit = true;
         }
+        trace.Line( frameClock.elapsed, song.Position(), song.Row() );
         SDL_Flip( Screen.sdlSurface );
         if ( pacer != nullptr ) {
             pacer->Wait();
@@ -134,15 +141,13 @@ int SDL_main( int argc, char *argv[] ) {
             ToggleFullscreen( Screen.sdlSurface );
         }
 
-        // 44100 Hz, 16 bits, 4096-frame device buffers, 4 effect voices, no interpolation.
-        OpenSound( 44100, 16, 4096, 4, false );
-        ResumeSound();
+        const bool pulledSound = OpenDemoSound( options );
 
         DemoRun run;
         StartRun( run, Screen );
 
         FramePacer pacer( options.paced ? DesktopRefreshRate() : 0 );
-        RunFrames( run, options.paced ? &pacer : nullptr );
+        RunFrames( run, options, pulledSound, options.paced ? &pacer : nullptr );
 
         printf( "%s  [average FPS=%i]\n", exitTitle, frameClock.averageFps );
         run.music.Free();

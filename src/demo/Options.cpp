@@ -138,6 +138,21 @@ bool ParseDemoOptions( int argc, char **argv, DemoOptions &options, char *proble
     return true;
 }
 
+bool ReadDemoEnvironment( DemoOptions &options, char *problem, size_t problemSize ) {
+    const char *offset = getenv( "ORBIVOLTA_AV_OFFSET" );
+    long number = 0;
+    if ( offset == nullptr || *offset == '\0' ) {
+        return true;
+    }
+    if ( !ParseNumber( offset, -maxAvOffsetMs, maxAvOffsetMs, number ) ) {
+        snprintf( problem, problemSize, "ORBIVOLTA_AV_OFFSET takes a whole number of ms from -%li to %li, not '%s'",
+                  maxAvOffsetMs, maxAvOffsetMs, offset );
+        return false;
+    }
+    options.avOffsetMs = static_cast<int>( number );
+    return true;
+}
+
 const char *DemoUsage() {
     return "usage: orbivolta [OPTION]...\n"
            "  Plays the demo from data.pak in the working directory.\n"
@@ -149,7 +164,8 @@ const char *DemoUsage() {
            "  --sync mixer|heard the scenes follow the position the mixer has reached (mixer,\n"
            "                     the default) or that of the sound heard at each frame (heard)\n"
            "  --av-offset MS     with --sync heard: the extra output latency to correct for, ms\n"
-           "                     (a Bluetooth headset: about 200)\n"
+           "                     (a Bluetooth headset: about 200); or ORBIVOLTA_AV_OFFSET=MS\n"
+           "                     in the environment\n"
            "  --no-sound         no sound device: the music runs silently on the clock\n"
            "  --trace FILE       one line per frame to FILE: ms, song position, row\n"
            "  --help             this text\n"

@@ -24,5 +24,9 @@ struct DemoOptions {
 // False with the reason in problem (cut to problemSize, terminated) when the arguments are
 // not a command line of the demo. --help ends the parsing: what follows it is not looked at.
 bool        ParseDemoOptions( int argc, char **argv, DemoOptions &options, char *problem, size_t problemSize );
+// The settings the environment gives before the command line, which overrides them:
+// ORBIVOLTA_AV_OFFSET, the extra output latency in ms as --av-offset takes it. False with the
+// reason in problem when a value does not fit.
+bool        ReadDemoEnvironment( DemoOptions &options, char *problem, size_t problemSize );
 // The lines that explain the command line.
 const char *DemoUsage();

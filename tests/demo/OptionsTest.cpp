@@ -1,6 +1,7 @@
 // The demo's command line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -103,4 +104,33 @@ TEST( DemoCommandLine, UsageNamesEveryOption ) {
                                  "--no-sound", "--trace FILE", "--help" } ) {
         EXPECT_NE( usage.find( option ), std::string::npos ) << option;
     }
+}
+
+// The environment's offset stands unless the command line gives one; a wrong value is refused.
+TEST( DemoCommandLine, OffsetFromTheEnvironmentUnlessTheCommandLineGivesOne ) {
+    const struct { const char *environment; std::vector<const char *> arguments; bool valid; int offsetMs; } cases[] = {
+        { "150", {}, true, 150 },
+        { "150", { "--av-offset", "-20" }, true, -20 },
+        { "", {}, true, 0 },
+        { "a lot", {}, false, 0 },
+        { "5000", {}, false, 0 },
+    };
+    for ( const auto &c : cases ) {
+        setenv( "ORBIVOLTA_AV_OFFSET", c.environment, 1 );
+        std::vector<char *> argv = { const_cast<char *>( "orbivolta" ) };
+        for ( const char *argument : c.arguments ) {
+            argv.push_back( const_cast<char *>( argument ) );
+        }
+        DemoOptions options;
+        char problem[200] = "";
+        const bool valid = ReadDemoEnvironment( options, problem, sizeof( problem ) ) &&
+                           ParseDemoOptions( static_cast<int>( argv.size() ), argv.data(), options, problem, sizeof( problem ) );
+        EXPECT_EQ( valid, c.valid ) << c.environment << ": " << problem;
+        if ( valid ) {
+            EXPECT_EQ( options.avOffsetMs, c.offsetMs ) << c.environment;
+        } else {
+            EXPECT_NE( std::string( problem ).find( "ORBIVOLTA_AV_OFFSET" ), std::string::npos ) << problem;
+        }
+    }
+    unsetenv( "ORBIVOLTA_AV_OFFSET" );
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-const int mixRate = 44100;                      // Hz, as the demo asks
-const int deviceBufferBytes = 4096 * 2 * 2;     // 4096 frames of 16-bit stereo
+const int mixRate = demoSound.rate;             // Hz, as the demo asks
+const int deviceBufferBytes = demoSound.deviceFrames * demoFrameBytes;
 const int mixedSeconds = 3;
 
 }  // namespace
@@ -24,7 +24,7 @@ const int mixedSeconds = 3;
 extern "C" int LLVMFuzzerInitialize( int *, char *** ) {
     // No device: the mixer is set up from the request, and this thread is the only one mixing.
     setenv( "SDL_AUDIODRIVER", "orbivolta-fuzz-no-device", 1 );
-    OpenSound( mixRate, 16, 4096, 4, false );
+    OpenSound( demoSound );
     return 0;
 }
 

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "AudioSession.h"
+#include "sound/SoundSettings.h"
 #include "support/DemoDataFixture.h"
 #include "support/Process.h"
 
 namespace {
 
 const std::string demoPath = std::string( ORBIVOLTA_BINARY_DIR ) + "/orbivolta";
-const size_t bufferBytes = 4096 * 4;    // one device buffer of 16-bit stereo frames
+const size_t bufferBytes = demoSound.deviceFrames * demoFrameBytes;    // one device buffer
 
 // The one line of a normal end: the title, then "  [average FPS=%i]".
 bool IsExitLine( const std::string &out ) {

@@ -42,7 +42,7 @@ protected:
     // SDL's audio on the given driver, the device and the mixer opened as the demo opens them.
     void OpenDemoSound( const char *driver, const std::string &captureFile = "" ) {
         session = std::make_unique<AudioSession>( driver, captureFile );
-        OpenSound( 44100, 16, 4096, 4, false );
+        OpenSound( demoSound );
     }
 
     std::string folder;
@@ -263,7 +263,7 @@ TEST_F( MusicTest, StartWithoutADeviceStartsNothing ) {
 // exactly as far as the program mixes: 20 ms a row, 882 sample frames at 44100 Hz.
 TEST_F( MusicTest, WithAPulledMixerTheSongMovesOnlyAsItIsMixed ) {
     SDL_Init( SDL_INIT_TIMER );
-    OpenMixer( 44100, 16, 4, false );
+    OpenMixer( demoSound );
     {
         Music music;
         music.Load( modulePath.c_str() );
@@ -318,7 +318,7 @@ TEST_F( MusicTest, TheModuleIsHeardAndItsPositionAdvances ) {
     EXPECT_GE( rowsSeen, 3 );
 
     const std::string bytes = ReadFile( capture );
-    const size_t bufferBytes = 4096 * 4;
+    const size_t bufferBytes = demoSound.deviceFrames * demoFrameBytes;
     ASSERT_GE( bytes.size(), 4 * bufferBytes );
     EXPECT_EQ( RmsOf16BitSamples( bytes.substr( 0, bufferBytes ) ), 0.0 );
     // The module's 640 ms up to position 2 fill six buffers or more.

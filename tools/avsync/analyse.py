@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Reads a recording of the A/V rig (one file: the screen from x11grab, the sound from the
+PulseAudio monitor, both on the wall clock) and reports when things were seen and heard.
+
+  analyse.py calibrate REC                 flashes against clicks: the chain's own offset, ms
+  analyse.py demo REC SOUND.WAV OFFSET CUT_MS...
+                                           each cut: the picture's change against the moment
+                                           of the song heard, less the chain's OFFSET, ms
+
+The picture's time of a frame is the midpoint between its grab and the grab before it; the sound's
+time of a sample is its packet's time plus its place in the packet.
+"""
+import json
+import struct
+import subprocess
+import sys
+
+RATE = 44100
+
+
+def run(args):
+    return subprocess.run(args, check=True, capture_output=True).stdout
+
+
+def video_luma(rec):
+    """(time, mean luma) of every frame."""
+    out = run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-copyts", "-i", rec, "-map", "0:v",
+               "-vf", "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-", "-f", "null", "-"])
+    base = run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "stream=time_base",
+                "-of", "csv=p=0", rec]).decode().strip().split("/")
+    seconds_per_tick = float(base[0]) / float(base[1])
+    frames = []
+    t = None
+    for line in out.decode().splitlines():
+        if line.startswith("frame:"):
+            t = int(line.split("pts:")[1].split()[0]) * seconds_per_tick
+        elif line.startswith("lavfi.signalstats.YAVG=") and t is not None:
+            frames.append((t, float(line.split("=")[1])))
+    return frames
+
+
+def audio(rec):
+    """The sound as mono samples and the time of each, from the packets' times."""
+    info = json.loads(run(["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                           "packet=pts_time,size", "-of", "json", rec]))
+    raw = run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-i", rec, "-map", "0:a", "-ac", "1",
+               "-ar", str(RATE), "-f", "s16le", "-"])
+    samples = struct.unpack("<%dh" % (len(raw) // 2), raw)
+    starts = []                 # (sample index, time) of each packet
+    index = 0
+    for packet in info["packets"]:
+        starts.append((index, float(packet["pts_time"])))
+        index += int(packet["size"]) // 4
+    return samples, starts
+
+
+def sample_time(starts, i):
+    lo, hi = 0, len(starts) - 1
+    while lo < hi:
+        mid = (lo + hi + 1) // 2
+        if starts[mid][0] <= i:
+            lo = mid
+        else:
+            hi = mid - 1
+    return starts[lo][1] + (i - starts[lo][0]) / RATE
+
+
+def best_lag(reference, signal, lags):
+    """The lag of signal that matches reference best (normalised correlation)."""
+    best, best_score = None, -2.0
+    ref_mean = sum(reference) / len(reference)
+    ref = [r - ref_mean for r in reference]
+    ref_norm = sum(r * r for r in ref) ** 0.5 or 1.0
+    for lag in lags:
+        window = signal[lag:lag + len(ref)]
+        if len(window) < len(ref):
+            continue
+        mean = sum(window) / len(window)
+        num = sum(r * (w - mean) for r, w in zip(ref, window))
+        norm = sum((w - mean) ** 2 for w in window) ** 0.5 or 1.0
+        score = num / (ref_norm * norm)
+        if score > best_score:
+            best, best_score = lag, score
+    return best, best_score
+
+
+def calibrate(rec):
+    frames = video_luma(rec)
+    samples, starts = audio(rec)
+    flashes = [(frames[i - 1][0] + frames[i][0]) / 2 for i in range(1, len(frames))
+               if frames[i - 1][1] < 128 <= frames[i][1]]
+    clicks = []
+    quiet = 0
+    for i, s in enumerate(samples):
+        if abs(s) > 10000 and quiet > RATE // 10:
+            clicks.append(sample_time(starts, i))
+        quiet = 0 if abs(s) > 1000 else quiet + 1
+    offsets = []
+    for f in flashes:
+        nearest = min(clicks, key=lambda c: abs(c - f)) if clicks else None
+        if nearest is not None and abs(nearest - f) < 0.2:
+            offsets.append((f - nearest) * 1000)
+    report(offsets, "flash after click")
+    return offsets
+
+
+def demo(rec, wav, chain_ms, cuts_ms):
+    frames = video_luma(rec)
+    samples, starts = audio(rec)
+    with open(wav, "rb") as f:
+        data = f.read()
+    ref = struct.unpack("<%dh" % ((len(data) - 44) // 2), data[44:])
+    ref = [(ref[2 * i] + ref[2 * i + 1]) // 2 for i in range(len(ref) // 2)]
+    # Where the song starts in the recording: its first loud sample, after the silence that the
+    # device plays before the music starts; each cut is then matched sample by sample near it.
+    loud = 2000
+    first_ref = next(i for i, x in enumerate(ref) if abs(x) > loud)
+    first_rec = next(i for i, x in enumerate(samples) if abs(x) > loud)
+    origin = first_rec - first_ref          # the recording's sample of the song's first
+    print("the song starts %.3f s into the recording" % (origin / RATE))
+    offsets = []
+    for cut in cuts_ms:
+        cut_sample = int(cut * RATE / 1000)
+        # The sample of the cut in the recording: 8000 samples of the song from 45 ms before it,
+        # matched sample by sample within 3 ms of where the song's start puts it.
+        expected = origin + cut_sample
+        window = ref[cut_sample - 2000:cut_sample + 6000]
+        fine, score = best_lag(window, samples, range(expected - 2000 - 132, expected - 2000 + 132))
+        if score < 0.9:
+            # The recorded sound is not the song here (a dropout, a device that fell behind).
+            print("cut at %8.0f ms of song: the sound does not match the song (%.2f), left out" % (cut, score))
+            continue
+        heard = sample_time(starts, fine + 2000)
+        origin = fine + 2000 - cut_sample
+        # The picture's cut: the largest step of the mean luma within 400 ms of the sound.
+        steps = [(abs(frames[i][1] - frames[i - 1][1]), i) for i in range(1, len(frames))
+                 if abs(frames[i][0] - heard) < 0.4]
+        if not steps:
+            continue
+        size, i = max(steps)
+        seen = (frames[i - 1][0] + frames[i][0]) / 2
+        offset = (seen - heard) * 1000 - chain_ms
+        offsets.append(offset)
+        print("cut at %8.0f ms of song: sound match %.2f, luma step %5.1f, picture %+6.1f ms" % (cut, score, size, offset))
+    report(offsets, "picture after sound")
+
+
+def report(values, what):
+    if not values:
+        print("nothing found")
+        return
+    mean = sum(values) / len(values)
+    print("%s: %d events, mean %+.1f ms, spread (max-min) %.1f ms, min %+.1f, max %+.1f" %
+          (what, len(values), mean, max(values) - min(values), min(values), max(values)))
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "calibrate":
+        calibrate(sys.argv[2])
+    else:
+        demo(sys.argv[2], sys.argv[3], float(sys.argv[4]), [float(c) for c in sys.argv[5:]])

@@ -1,0 +1,93 @@
+#!/bin/bash
+# The A/V measuring rig: the demo in a window of a private Xvfb, its sound on a private
+# PulseAudio server's null sink, both recorded by one ffmpeg process (x11grab at 200 frames a
+# second and the sink's monitor, on the same wall clock). The chain is calibrated first with
+# avcalibrate, which flashes and clicks at once; then the picture's hard scene cuts are timed
+# against the moments of the song they belong to, found in the recorded sound by matching the
+# song as orbivolta-capture mixes it.
+#
+# usage: tools/avsync/measure.sh BUILD_DIR WORK_DIR [DEMO OPTION]...
+#   e.g. tools/avsync/measure.sh build /tmp/av-heard --sync heard
+# Needs Debian's xvfb, pulseaudio, ffmpeg and python3; takes about two and a half minutes.
+# Not part of the test suite: it measures, and prints the figures.
+set -euo pipefail
+
+build=$(realpath "$1")
+work=$2
+shift 2
+here=$(dirname "$(realpath "$0")")
+mkdir -p "$work/run" "$work/demo"
+work=$(realpath "$work")
+
+# The hard cuts: the first frames of positions 3, 7, 9, 12 and 16, where the mean brightness of
+# the picture jumps; the module's positions are 64 rows of 120 ms (speed 6 at 125 BPM).
+position_ms=7680
+cuts=""
+for position in 3 7 9 12 16; do
+    cuts="$cuts $((position * position_ms))"
+done
+run_seconds=$((16 * position_ms / 1000 + 3))
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+
+fifo="$work/displayfd"
+rm -f "$fifo"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 256x256x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 10 number <"$fifo"
+rm -f "$fifo"
+export DISPLAY=":$number"
+
+HOME="$work" XDG_RUNTIME_DIR="$work/run" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --disallow-exit --disable-shm=yes --use-pid-file=no \
+    -L "module-null-sink sink_name=rig rate=44100 channels=2" \
+    -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" >"$work/pulse.log" 2>&1 &
+pids+=($!)
+export PULSE_SERVER="unix:$work/native"
+export SDL_AUDIODRIVER=pulseaudio
+for _ in $(seq 1 50); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# Records the screen and the sink into $1 until stop_recording.
+start_recording() {
+    ffmpeg -hide_banner -loglevel error -y \
+        -thread_queue_size 1024 -f x11grab -framerate 200 -video_size 256x256 -i "$DISPLAY+0,0" \
+        -thread_queue_size 1024 -f pulse -sample_rate 44100 -channels 2 -i rig.monitor \
+        -copyts -c:v ffv1 -c:a pcm_s16le "$1" >"$work/ffmpeg.log" 2>&1 &
+    recorder=$!
+    # The sink's monitor delivers its first packets a second or more after ffmpeg starts.
+    sleep 3
+}
+stop_recording() {
+    sleep 0.5
+    kill -INT "$recorder"
+    wait "$recorder" || true
+}
+
+echo "== calibration: avcalibrate's flashes and clicks"
+start_recording "$work/calibration.mkv"
+"$build/tools/avcalibrate" 10 >/dev/null
+stop_recording
+calibration=$(python3 "$here/analyse.py" calibrate "$work/calibration.mkv")
+echo "$calibration"
+chain_ms=$(echo "$calibration" | sed -n 's/.*mean \([-+0-9.]*\) ms.*/\1/p')
+
+echo "== the song as mixed offline"
+cp "$build/data.pak" "$work/demo/"
+(cd "$work/demo" && "$build/orbivolta-capture" --fps 1 reference >/dev/null)
+
+echo "== orbivolta $* for $run_seconds s"
+start_recording "$work/demo.mkv"
+(cd "$work/demo" && timeout -s TERM "$run_seconds" "$build/orbivolta" --scale 1 "$@" >/dev/null 2>"$work/demo.err") || true
+stop_recording
+python3 "$here/analyse.py" demo "$work/demo.mkv" "$work/demo/reference/sound.wav" "$chain_ms" $cuts
