@@ -176,12 +176,16 @@ XmInstrument MakeSnare() {
     HighPassNoise noise( 23, 1200.0 );
     double phaseA = 0.0;
     double phaseB = 0.0;
+    double wiresLow = 0.0;
+    const double wiresKeep = 1.0 - std::exp( -2.0 * pi * 5000.0 / drumRate );
     return Drum( "snare", Hit( 0.32, [&]( double t ) {
         const double drop = 1.0 + 0.4 * std::exp( -t / 0.012 );
         phaseA += 2.0 * pi * 185.0 * drop / drumRate;
         phaseB += 2.0 * pi * 330.0 * drop / drumRate;
         const double shell = ( std::sin( phaseA ) * 0.7 + std::sin( phaseB ) * 0.35 ) * std::exp( -t / 0.055 );
-        const double wires = noise.Next() * 0.9 * std::exp( -t / 0.11 );
+        // the wires' noise rounded off above about 5 kHz, so that it rattles instead of hissing
+        wiresLow += ( noise.Next() - wiresLow ) * wiresKeep;
+        const double wires = wiresLow * 1.5 * std::exp( -t / 0.11 );
         return std::tanh( 1.4 * ( shell + wires ) );
     } ), false );
 }
