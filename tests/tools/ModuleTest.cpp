@@ -272,6 +272,54 @@ TEST_F( Module, EveryInstrumentRampsInFromZero ) {
     }
 }
 
+// The share of a stretch of samples' energy that lies between two frequencies, from its DFT
+// (Parseval: the bins' energies add up to the frames' energy).
+double BandShare( const std::vector<int> &data, size_t frames, double rate, double low, double high ) {
+    frames = std::min( frames, data.size() );
+    double total = 0.0;
+    for ( size_t f = 0; f < frames; f++ ) {
+        total += static_cast<double>( data[f] ) * data[f];
+    }
+    double band = 0.0;
+    for ( size_t k = 1; k < frames / 2; k++ ) {
+        const double frequency = k * rate / frames;
+        if ( frequency < low || frequency >= high ) continue;
+        double re = 0.0;
+        double im = 0.0;
+        for ( size_t f = 0; f < frames; f++ ) {
+            const double angle = 2.0 * M_PI * static_cast<double>( k * f % frames ) / frames;
+            re += data[f] * std::cos( angle );
+            im -= data[f] * std::sin( angle );
+        }
+        band += 2.0 * ( re * re + im * im ) / frames;
+    }
+    return band / std::max( total, 1.0 );
+}
+
+// The kick on small speakers: most of its body between 60 and 120 Hz, not below, and a click
+// of 2-4 kHz in its first 12 ms. It plays at C-4 at the rate its relative note gives.
+TEST_F( Module, KickCarriesOnSmallSpeakers ) {
+    const XmFile xm = Parse( song );
+    const auto kick = std::find_if( xm.samples.begin(), xm.samples.end(), []( const XmFile::Sample &s ) { return s.name == "kick"; } );
+    ASSERT_NE( kick, xm.samples.end() );
+    const double rate = 8363.0 * std::pow( 2.0, kick->relativeNote / 12.0 );
+    ASSERT_LE( kick->data.size(), 0.25 * rate ) << "at most 250 ms";
+    struct Band {
+        const char *name;
+        double seconds, low, high, atLeast, atMost;
+    } bands[] = {
+        { "body at 60-120 Hz", 1.0, 60.0, 120.0, 0.35, 1.0 },
+        { "body below 40 Hz", 1.0, 0.0, 40.0, 0.0, 0.10 },
+        { "click at 2-4 kHz in the first 12 ms", 0.012, 2000.0, 4000.0, 0.04, 1.0 },
+    };
+    for ( const Band &band : bands ) {
+        SCOPED_TRACE( band.name );
+        const double share = BandShare( kick->data, static_cast<size_t>( band.seconds * rate ), rate, band.low, band.high );
+        EXPECT_GE( share, band.atLeast );
+        EXPECT_LE( share, band.atMost );
+    }
+}
+
 // Stereo: the voices apart (the correlation of left and right within 0.2-4 kHz, over the
 // whole render and over positions of each kind of section), the kick and the bass centred.
 TEST_F( Module, VoicesAreSpreadAcrossTheStereoField ) {

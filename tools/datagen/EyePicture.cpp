@@ -142,7 +142,7 @@ Picture MakeEyePicture() {
         for ( int x = 0; x < size; x++ ) {
             const double d = shapes::Length( ( x + 0.5 - 128.0 ) / 150.0, ( y + 0.5 - 128.0 ) / 105.0 );
             const double t = std::clamp( ( d - 0.6 ) / 0.5, 0.0, 1.0 );
-            picture.At( x, y ) = Scale( picture.At( x, y ), 1.0 - 0.6 * t * t * ( 3.0 - 2.0 * t ) );
+            picture.At( x, y ) = Scale( picture.At( x, y ), 1.0 - 0.4 * t * t * ( 3.0 - 2.0 * t ) );
         }
     }
     return picture;

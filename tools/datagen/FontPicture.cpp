@@ -8,13 +8,15 @@ const int cellsPerRow = 16;
 const int firstCode = 32;
 const int lastCode = 127;
 
-// From the top of a glyph to its foot: pale gold, orange, a deep rose.
+// From the top of a glyph to its foot: pale gold, light gold, a light rose. Light enough that
+// the closing scroller, blended at half strength, still reads against its half-dark ring.
 const Colour glyphTop = Rgb( 255, 254, 236 );
-const Colour glyphMiddle = Rgb( 255, 228, 140 );
-const Colour glyphFoot = Rgb( 255, 170, 204 );
+const Colour glyphMiddle = Rgb( 255, 238, 168 );
+const Colour glyphFoot = Rgb( 255, 198, 218 );
 // A ring one pixel wide around every glyph, inside its cell: near black, but not the black
-// that is the font picture's colour key, so it travels with the glyph onto every picture.
-const Colour outline = Rgb( 12, 6, 24 );
+// that is the font picture's colour key (it stays apart from it even in 16-bit colour), so it
+// travels with the glyph onto every picture.
+const Colour outline = Rgb( 4, 2, 10 );
 
 Colour GradientAt( int row ) {
     const double t = row / double( cellHeight - 1 );

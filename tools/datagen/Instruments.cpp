@@ -10,11 +10,11 @@ namespace {
 
 const double pi = 3.14159265358979323846;
 const double xmBaseRate = 8363.0;               // Hz of a sample played at C-4 with no relative note
-// Drums are rendered at 22327 Hz and played at C-4. libmikmod plays these one-shot samples
-// an octave below the rate their relative note names (measured on its renders), so the
-// relative note is 29, an octave above the 17 of that rate.
+// Drums are rendered at 44653 Hz and played at C-4 with relative note 29; on libmikmod's
+// renders they then play at that rate (the kick's sweep, measured on a render, runs as
+// written). Rendered at half that rate with relative note 17, they played an octave low.
 const int drumRelativeNote = 29;
-const double drumRate = xmBaseRate * 4.0 * std::pow( 2.0, 5.0 / 12.0 );   // 22327 Hz
+const double drumRate = xmBaseRate * 4.0 * std::pow( 2.0, 5.0 / 12.0 );   // 44653 Hz
 const double peakLevel = 0.97;                  // of full scale, for every sample
 const double rampSeconds = 0.0025;              // every note starts from zero over this long
 
@@ -166,7 +166,7 @@ XmInstrument MakeKick() {
         phase += 2.0 * pi * frequency / drumRate;
         clickPhase += 2.0 * pi * 3000.0 / drumRate;
         const double body = std::sin( phase ) * std::exp( -t / 0.09 );
-        const double click = ( std::sin( clickPhase ) * 0.5 + noise.Next() * 0.25 ) * std::exp( -t / 0.004 );
+        const double click = ( std::sin( clickPhase ) * 0.8 + noise.Next() * 0.15 ) * std::exp( -t / 0.006 );
         return std::tanh( 2.6 * body ) + click;
     } ), false );
 }
@@ -176,27 +176,37 @@ XmInstrument MakeSnare() {
     HighPassNoise noise( 23, 1200.0 );
     double phaseA = 0.0;
     double phaseB = 0.0;
+    double wiresLow = 0.0;
+    const double wiresKeep = 1.0 - std::exp( -2.0 * pi * 5000.0 / drumRate );
     return Drum( "snare", Hit( 0.32, [&]( double t ) {
         const double drop = 1.0 + 0.4 * std::exp( -t / 0.012 );
         phaseA += 2.0 * pi * 185.0 * drop / drumRate;
         phaseB += 2.0 * pi * 330.0 * drop / drumRate;
         const double shell = ( std::sin( phaseA ) * 0.7 + std::sin( phaseB ) * 0.35 ) * std::exp( -t / 0.055 );
-        const double wires = noise.Next() * 0.9 * std::exp( -t / 0.11 );
+        // the wires' noise rounded off above about 5 kHz, so that it rattles instead of hissing
+        wiresLow += ( noise.Next() - wiresLow ) * wiresKeep;
+        const double wires = wiresLow * 1.5 * std::exp( -t / 0.11 );
         return std::tanh( 1.4 * ( shell + wires ) );
     } ), false );
 }
 
-// Hats: bright noise with a metallic ring of square partials; closed is short, open long.
+// Hats: bright noise with a metallic ring of square partials; closed is short, open long. They
+// are kept 3 dB below full scale, in 16 bits, so that they sit under the mix instead of
+// hissing over it.
 XmInstrument MakeHat( const char *name, uint32_t seed, double decay, double seconds ) {
     HighPassNoise noise( seed, 7000.0 );
     const double ring[] = { 3540.0, 5211.0, 6327.0, 8402.0 };
-    return Drum( name, Hit( seconds, [&]( double t ) {
+    XmInstrument hat = Drum( name, Hit( seconds, [&]( double t ) {
         double metal = 0.0;
         for ( double frequency : ring ) {
             metal += std::sin( 2.0 * pi * frequency * t ) > 0.0 ? 0.08 : -0.08;
         }
         return ( noise.Next() + metal ) * std::exp( -t / decay );
-    } ), true );
+    } ), false );
+    for ( int16_t &value : hat.sample.data ) {
+        value = static_cast<int16_t>( std::lround( value * 0.7 ) );
+    }
+    return hat;
 }
 
 // Crash: a long wash of noise over an inharmonic shimmer.
@@ -218,7 +228,7 @@ XmInstrument MakeBass() {
     Random random( 41 );
     std::vector<Partial> partials = { { 1, 0.9, 0.0 } };
     AddSaw( partials, 1, 24, 5.0, 1.0, random );
-    XmInstrument bass = Tonal( "bass", Additive( cycle, partials ), cycle, Note( 4, 0 ) );
+    XmInstrument bass = Tonal( "bass", Additive( cycle, partials, 1.6 ), cycle, Note( 4, 0 ) );
     bass.volumeEnvelope.points = { { 0, 64 }, { 4, 50 }, { 24, 38 }, { 60, 34 } };
     bass.volumeEnvelope.sustain = 3;
     bass.fadeout = 2400;
@@ -234,7 +244,7 @@ XmInstrument MakePad() {
     AddSaw( partials, periods - 1, 14, 3.0, 1.0, random );
     AddSaw( partials, periods, 14, 3.0, 1.0, random );
     AddSaw( partials, periods + 1, 14, 3.0, 1.0, random );
-    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, 2.5 ), cycle, Note( 5, 0 ) );
+    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, 3.2 ), cycle, Note( 5, 0 ) );
     pad.volumeEnvelope.points = { { 0, 0 }, { 18, 64 }, { 40, 52 } };
     pad.volumeEnvelope.sustain = 2;
     pad.fadeout = 700;
@@ -269,7 +279,7 @@ XmInstrument MakeLead() {
     for ( int h = 1; h <= 17; h += 2 ) {
         partials.push_back( { periods * h, 0.5 / h, 0.0 } );
     }
-    XmInstrument lead = Tonal( "lead", Additive( cycle * periods, partials, 2.0 ), cycle, Note( 7, 0 ) );
+    XmInstrument lead = Tonal( "lead", Additive( cycle * periods, partials, 2.6 ), cycle, Note( 7, 0 ) );
     lead.volumeEnvelope.points = { { 0, 0 }, { 2, 64 }, { 14, 50 } };
     lead.volumeEnvelope.sustain = 2;
     lead.fadeout = 1800;

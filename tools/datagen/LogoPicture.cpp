@@ -23,10 +23,13 @@ const Colour groundHigh = Rgb( 120, 40, 110 );  // a dark violet ground under it
 const Colour groundLow = Rgb( 255, 190, 90 );   // glowing orange at the foot
 const Colour edge = Rgb( 20, 10, 50 );
 const Colour shadow = Rgb( 50, 20, 80 );
-// The picture is blended at a quarter strength over the feedback it builds itself, so the
-// ground around the letters is the deep indigo that feedback settles to, not black: no band
-// shows where the picture ends.
-const Colour ground = Rgb( 44, 36, 96 );
+// The picture is blended at a quarter strength over the feedback it builds itself, shrunk and
+// turned: that feedback settles to about the picture's mean colour, a greyish violet. The
+// ground around the letters is a deep indigo, not black, and its last rows fade into that
+// violet, so no band shows where the picture ends.
+const Colour ground = Rgb( 52, 42, 112 );
+const Colour settled = Rgb( 94, 78, 122 );
+const double fadeFrom = 86.0;               // the row where the fade into the settled colour starts
 
 // A letter as centre lines; the strokes are these inflated by the stroke's half width.
 struct Letter {
@@ -145,5 +148,11 @@ Picture MakeLogoPicture() {
     picture.Fill( all, [&]( double x, double y ) { return NameDistance( name, x, y ) < 2.0; }, edge );
     picture.Fill( all, [&]( double x, double y ) { return NameDistance( name, x, y ) < 0.0; },
                   [&]( double x, double y ) { return ChromeAt( name, x, y ); } );
+    for ( int y = static_cast<int>( fadeFrom ); y < logoHeight; y++ ) {
+        const double t = ( y + 1 - fadeFrom ) / ( logoHeight - fadeFrom );
+        for ( int x = 0; x < width; x++ ) {
+            picture.At( x, y ) = Mix( picture.At( x, y ), settled, t * t * ( 3.0 - 2.0 * t ) );
+        }
+    }
     return picture;
 }

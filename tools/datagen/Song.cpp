@@ -57,11 +57,11 @@ const int panCentre = 0x80;
 const int panPadLow = 0x28;
 const int panPadMid = 0x70;
 const int panPadHigh = 0xD8;
-const int panArp = 0x20;
+const int panArp = 0x40;
 const int panLead = 0xB8;
 const int panEcho = 0x38;
 const int panHats = 0xD8;
-const int panBell = 0x48;
+const int panBell = 0xA0;
 
 const int effectPortamentoUp = 0x1;
 const int effectPanning = 0x8;

@@ -25,3 +25,5 @@ for y in range(im.size[1]):
 out.save(sys.argv[2])
 PY
 cd "$work" && "$build/orbivolta-capture" --fps 60 "$out"
+# frames.py finds the closing scroller by the archive's own glyphs and outline
+cp "$work/members/data/font.bmp" "$out/font.bmp"
