@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "DataFiles.h"
@@ -351,6 +352,59 @@ TEST_F( Module, VoicesAreSpreadAcrossTheStereoField ) {
         const double correlation = ( sum - difference ) / 4.0 / std::sqrt( left * right );
         EXPECT_LT( correlation, 0.8 );
         EXPECT_GT( correlation, 0.1 );
+    }
+}
+
+// The frames of a 16-bit stereo WAV file, both channels interleaved, on the scale of 1.
+std::vector<double> ReadWavFrames( const std::string &path ) {
+    std::ifstream in( path, std::ios::binary );
+    const std::string bytes( ( std::istreambuf_iterator<char>( in ) ), std::istreambuf_iterator<char>() );
+    std::vector<double> frames;
+    for ( size_t at = 12; at + 8 <= bytes.size(); ) {
+        const uint32_t size = Get32( bytes, at + 4 );
+        if ( bytes.compare( at, 4, "data" ) == 0 ) {
+            for ( size_t i = at + 8; i + 1 < bytes.size() && i < at + 8 + size; i += 2 ) {
+                frames.push_back( static_cast<int16_t>( Get16( bytes, i ) ) / 32768.0 );
+            }
+            break;
+        }
+        at += 8 + size;
+    }
+    return frames;
+}
+
+// No note ends in a click: played alone, no channel steps by more than 2 % of full scale from
+// one frame to the next at a row's start, where its notes are struck and cut, unless its own
+// waveform moves as fast around that frame (four times the largest step of the four frames
+// either side). Every channel of the song in turn, by libmikmod as the demo plays it.
+TEST_F( Module, NoNoteIsCutWithAStep ) {
+    const XmFile xm = Parse( song );
+    const double rate = 44100.0;
+    const double framesPerRow = rate * 6 * 2.5 / xm.bpm;
+    for ( int channel = 0; channel < xm.channels; channel++ ) {
+        SCOPED_TRACE( "channel " + std::to_string( channel ) );
+        const std::string wav = folder + "/solo.wav";
+        ASSERT_EQ( RunTool( RENDER_MODULE_PATH, { song, wav, std::to_string( channel ) } ).exitCode, 0 );
+        const std::vector<double> frames = ReadWavFrames( wav );
+        const size_t count = frames.size() / 2;
+        ASSERT_GT( count, static_cast<size_t>( 60 * rate ) );
+        auto step = [&]( size_t frame, int side ) { return std::fabs( frames[frame * 2 + side] - frames[( frame - 1 ) * 2 + side] ); };
+        int steps = 0;
+        for ( double start = framesPerRow; start + 6 < count; start += framesPerRow ) {
+            const size_t row = static_cast<size_t>( std::lround( start ) );
+            for ( size_t frame = row - 1; frame <= row + 1; frame++ ) {
+                for ( int side = 0; side < 2; side++ ) {
+                    double around = 0.0;
+                    for ( size_t other = frame - 4; other <= frame + 4; other++ ) {
+                        if ( other != frame ) around = std::max( around, step( other, side ) );
+                    }
+                    if ( step( frame, side ) > 0.02 && step( frame, side ) > 4.0 * around ) {
+                        if ( steps++ < 3 ) ADD_FAILURE() << "a step of " << step( frame, side ) << " at " << frame / rate << " s";
+                    }
+                }
+            }
+        }
+        EXPECT_EQ( steps, 0 );
     }
 }
 

@@ -1,7 +1,9 @@
 // render_module: plays a module through libmikmod's software mixer with the demo's settings
 // and writes the sound to a WAV file, with the peak and RMS level of every song position.
 //
-//   render_module MODULE OUT.wav
+//   render_module MODULE OUT.wav [CHANNEL]
+//
+// With CHANNEL (0-based), every other channel is muted: that channel's voice alone.
 //
 // Prints one line a position, "position P peak -X.X dBFS rms -Y.Y dBFS seconds S tail -Z.Z dBFS",
 // the tail being the peak of the position's last 100 ms, then a
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -48,8 +51,8 @@ struct Level {
 }  // namespace
 
 int main( int argc, char **argv ) {
-    if ( argc != 3 ) {
-        std::fprintf( stderr, "usage: render_module MODULE OUT.wav\n" );
+    if ( argc != 3 && argc != 4 ) {
+        std::fprintf( stderr, "usage: render_module MODULE OUT.wav [CHANNEL]\n" );
         return 2;
     }
     if ( !StartPlainMixer() ) {
@@ -72,6 +75,15 @@ int main( int argc, char **argv ) {
         wav.Open( argv[2], mixRate );
         Player_Start( module );
         Player_SetVolume( playerVolume );
+        if ( argc == 4 ) {
+            // One by one: libmikmod's MUTE_EXCLUSIVE range ignores a range not starting at 0.
+            const int channel = std::atoi( argv[3] );
+            for ( int other = 0; other < module->numchn; other++ ) {
+                if ( other != channel ) {
+                    Player_Mute( other );
+                }
+            }
+        }
         std::vector<int16_t> chunk( framesPerChunk * 2 );
         std::vector<Uint8> bytes( chunk.size() * 2 );
         // Stops when the player ends, or after an hour should the module loop.

@@ -17,6 +17,10 @@ const int drumRelativeNote = 29;
 const double drumRate = xmBaseRate * 4.0 * std::pow( 2.0, 5.0 / 12.0 );   // 44653 Hz
 const double peakLevel = 0.97;                  // of full scale, for every sample
 const double rampSeconds = 0.0025;              // every note starts from zero over this long
+// Fadeouts of the instruments that the song keys off just before their next note: from full
+// volume to silence in three ticks, or in five for the bass, whose steps would be heard more.
+const int quickFadeout = 11000;
+const int bassFadeout = 6554;
 
 // The XM note number of a semitone (0 C .. 11 B) in an octave.
 int Note( int octave, int semitone ) { return octave * 12 + semitone + 1; }
@@ -39,6 +43,19 @@ void RampIn( std::vector<double> &wave, int relativeNote, int highestNote ) {
     }
 }
 
+// Takes the wave's mean out, so that no instrument adds a constant offset to the mix (the
+// saturated waves and the pulse are not symmetric about zero).
+void RemoveMean( std::vector<double> &wave ) {
+    double sum = 0.0;
+    for ( double value : wave ) {
+        sum += value;
+    }
+    const double mean = wave.empty() ? 0.0 : sum / wave.size();
+    for ( double &value : wave ) {
+        value -= mean;
+    }
+}
+
 std::vector<int16_t> Normalise( const std::vector<double> &wave ) {
     double peak = 1e-9;
     for ( double value : wave ) {
@@ -57,6 +74,7 @@ std::vector<int16_t> Hit( double seconds, const std::function<double( double )> 
     for ( size_t i = 0; i < wave.size(); i++ ) {
         wave[i] = voice( i / drumRate );
     }
+    RemoveMean( wave );
     // A ramp from zero at the start and a short fade at the very end, so that the hit never
     // starts or stops on a step.
     const size_t ramp = std::min<size_t>( static_cast<size_t>( rampSeconds * drumRate ) + 1, wave.size() );
@@ -108,6 +126,7 @@ std::vector<int16_t> Additive( int frames, const std::vector<Partial> &partials,
             value = std::tanh( drive * value / peak );
         }
     }
+    RemoveMean( wave );
     return Normalise( wave );
 }
 
@@ -167,7 +186,7 @@ XmInstrument MakeKick() {
         clickPhase += 2.0 * pi * 3000.0 / drumRate;
         const double body = std::sin( phase ) * std::exp( -t / 0.09 );
         const double click = ( std::sin( clickPhase ) * 0.8 + noise.Next() * 0.15 ) * std::exp( -t / 0.006 );
-        return std::tanh( 2.6 * body ) + click;
+        return std::tanh( 3.2 * body ) + click;
     } ), false );
 }
 
@@ -228,10 +247,10 @@ XmInstrument MakeBass() {
     Random random( 41 );
     std::vector<Partial> partials = { { 1, 0.9, 0.0 } };
     AddSaw( partials, 1, 24, 5.0, 1.0, random );
-    XmInstrument bass = Tonal( "bass", Additive( cycle, partials, 1.6 ), cycle, Note( 4, 0 ) );
+    XmInstrument bass = Tonal( "bass", Additive( cycle, partials, 2.4 ), cycle, Note( 4, 0 ) );
     bass.volumeEnvelope.points = { { 0, 64 }, { 4, 50 }, { 24, 38 }, { 60, 34 } };
     bass.volumeEnvelope.sustain = 3;
-    bass.fadeout = 2400;
+    bass.fadeout = bassFadeout;
     return bass;
 }
 
@@ -244,7 +263,7 @@ XmInstrument MakePad() {
     AddSaw( partials, periods - 1, 14, 3.0, 1.0, random );
     AddSaw( partials, periods, 14, 3.0, 1.0, random );
     AddSaw( partials, periods + 1, 14, 3.0, 1.0, random );
-    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, 3.2 ), cycle, Note( 5, 0 ) );
+    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, 4.0 ), cycle, Note( 5, 0 ) );
     pad.volumeEnvelope.points = { { 0, 0 }, { 18, 64 }, { 40, 52 } };
     pad.volumeEnvelope.sustain = 2;
     pad.fadeout = 700;
@@ -265,6 +284,7 @@ XmInstrument MakePluck() {
     }
     XmInstrument pluck = Tonal( "pluck", Additive( cycle, partials, 1.5 ), cycle, Note( 7, 0 ) );
     pluck.volumeEnvelope.points = { { 0, 64 }, { 3, 44 }, { 12, 18 }, { 30, 0 } };
+    pluck.fadeout = quickFadeout;
     return pluck;
 }
 
@@ -282,7 +302,7 @@ XmInstrument MakeLead() {
     XmInstrument lead = Tonal( "lead", Additive( cycle * periods, partials, 2.6 ), cycle, Note( 7, 0 ) );
     lead.volumeEnvelope.points = { { 0, 0 }, { 2, 64 }, { 14, 50 } };
     lead.volumeEnvelope.sustain = 2;
-    lead.fadeout = 1800;
+    lead.fadeout = quickFadeout;
     lead.vibratoSweep = 24;
     lead.vibratoDepth = 6;
     lead.vibratoRate = 12;
@@ -302,6 +322,7 @@ XmInstrument MakeBell() {
         wave[i] = ( std::sin( f ) * std::exp( -t / 0.7 ) + 0.45 * std::sin( 2.0 * f ) * std::exp( -t / 0.35 ) +
                     0.25 * std::sin( 4.07 * f ) * std::exp( -t / 0.12 ) + 0.12 * std::sin( 6.8 * f ) * std::exp( -t / 0.05 ) );
     }
+    RemoveMean( wave );
     RampIn( wave, RelativeNoteForCycle( cycle ), Note( 7, 2 ) );
     const size_t fade = 512;
     for ( size_t i = 0; i < fade; i++ ) {
@@ -321,6 +342,7 @@ XmInstrument MakeRiser() {
         low = low * 0.6 + random.Signed() * 0.4;
         value = low;
     }
+    RemoveMean( wave );
     RampIn( wave, 12, Note( 4, 0 ) );
     XmInstrument riser = Instrument( "riser", Normalise( wave ) );
     riser.sample.sixteenBit = false;
@@ -347,6 +369,9 @@ std::vector<XmInstrument> MakeInstruments() {
         MakeLead(),
         MakeBell(),
         MakeRiser(),
+        MakeLead(),
     };
+    instruments.back().name = "echo";
+    instruments.back().sample.name = "echo";
     return instruments;
 }

@@ -1,4 +1,4 @@
-// The module's instruments, every one synthesised here: drums, bass, pad, pluck, lead, bell, noise.
+// The module's instruments, every one synthesised here: drums, bass, pad, pluck, lead, bell, noise, echo.
 #pragma once
 
 #include <vector>
@@ -18,7 +18,8 @@ enum Instrument {
     instrumentLead,
     instrumentBell,
     instrumentRiser,
-    instrumentCount = instrumentRiser
+    instrumentEcho,             // the lead once more, for its echo on a channel panned apart
+    instrumentCount = instrumentEcho
 };
 
 // All instruments in the order of their numbers.

@@ -51,7 +51,8 @@ void Layer( XmPattern &pattern ) {
     }
 }
 
-// Panning of the voices, 0 left .. 255 right, set with effect 8xx on their notes.
+// Panning of the voices, 0 left .. 255 right, set with effect 8xx on their notes (the pluck, the
+// lead and the echo in their samples, see MakeSong).
 // The kick and the bass stay in the middle; the other voices are spread apart.
 const int panCentre = 0x80;
 const int panPadLow = 0x28;
@@ -65,6 +66,7 @@ const int panBell = 0xA0;
 
 const int effectPortamentoUp = 0x1;
 const int effectPanning = 0x8;
+const int effectVolumeSlide = 0xA;
 
 // "A4", "C#5", "Bb3" as an XM note number (C-0 is 1).
 int Note( const std::string &name ) {
@@ -448,7 +450,7 @@ void PlaceArp( XmPattern &pattern, const Chord *bars[4], Arp style, int position
             if ( row % 2 == 0 ) {
                 static const int orders[3][4] = { { 0, 1, 2, 1 }, { 2, 1, 0, 1 }, { 0, 2, 1, 3 } };
                 const int *order = orders[position % 3];
-                Strike( pattern, row, channelArp, tones[order[( row / 2 ) % 4]] + octave, instrumentPluck, 30, panArp );
+                Strike( pattern, row, channelArp, tones[order[( row / 2 ) % 4]] + octave, instrumentPluck, 30 );
             }
         } else {
             int volume = IsBeat( row ) ? 34 : 24;
@@ -457,7 +459,7 @@ void PlaceArp( XmPattern &pattern, const Chord *bars[4], Arp style, int position
             }
             // Up, down or folded, a different figure from one position to the next.
             static const int orders[3][4] = { { 0, 1, 2, 3 }, { 3, 2, 1, 0 }, { 0, 2, 1, 3 } };
-            Strike( pattern, row, channelArp, tones[orders[position % 3][row % 4]] + octave, instrumentPluck, volume, panArp );
+            Strike( pattern, row, channelArp, tones[orders[position % 3][row % 4]] + octave, instrumentPluck, volume );
         }
     }
 }
@@ -482,13 +484,13 @@ void PlaceMelody( XmPattern &pattern, const char *melody, int channel, int instr
 const int echoDelay = 3;                // rows
 
 void PlaceLead( XmPattern &pattern, const char *melody, int volume ) {
-    PlaceMelody( pattern, melody, channelLead, instrumentLead, volume, 0, panLead );
+    PlaceMelody( pattern, melody, channelLead, instrumentLead, volume, 0, -1 );
     const std::vector<std::string> words = Words( melody );
     for ( int row = 0; row + echoDelay < pattern.rows; row++ ) {
         if ( words[row] == "-" ) {
             pattern.At( row + echoDelay, channelEcho ).note = keyOff;
         } else if ( words[row] != "." ) {
-            Strike( pattern, row + echoDelay, channelEcho, Note( words[row] ), instrumentLead, volume / 3, panEcho );
+            Strike( pattern, row + echoDelay, channelEcho, Note( words[row] ), instrumentEcho, volume / 3 );
         }
     }
 }
@@ -564,7 +566,7 @@ void PlaceEnding( XmPattern &pattern ) {
         pattern.At( letGo, channels[voice] ).note = keyOff;
     }
     Strike( pattern, chordRow, channelBell, Note( "A5" ), instrumentBell, 44, panBell );
-    Strike( pattern, chordRow, channelLead, Note( "E5" ), instrumentLead, 34, panLead );
+    Strike( pattern, chordRow, channelLead, Note( "E5" ), instrumentLead, 34 );
     pattern.At( letGo - 4, channelLead ).note = keyOff;
     pattern.At( letGo, channelBass ).note = keyOff;
     pattern.At( chordRow, channelArp ).note = keyOff;
@@ -619,6 +621,72 @@ XmPattern MakeCoda() {
     return pattern;
 }
 
+// A note that still sounds when the next one on its channel starts would be cut to zero in one
+// frame, a click. So every note is ended before the next one on its channel:
+// - the bass, the pluck and the lead (and its echo) are keyed off in the row before, and their
+//   quick fadeout takes them to silence by the row's end: the bass, whose notes last two rows
+//   or more, from the row's start in five steps; the others from tick 2 in three steps, so
+//   that a one-row note still sounds;
+// - a held note of any other instrument (heldRows or more) slides down to silence over the two
+//   rows before, or the one row before when only that one is free. Its drums have died away by
+//   then, and their slides change nothing.
+const int effectKeyOffAt = 0x14;        // Kxx: key off at tick xx
+int KeyOffTick( int instrument ) { return instrument == instrumentBass ? 0 : 2; }
+const int heldRows = 4;
+const int slowFade = 0x08;              // A08 over two rows: 8 down a tick, 80 in ten ticks
+const int fastFade = 0x0F;              // A0F over one row: 15 down a tick, 75 in five ticks
+
+bool EndsByKeyOff( int instrument ) {
+    return instrument == instrumentBass || instrument == instrumentPluck || instrument == instrumentLead ||
+           instrument == instrumentEcho;
+}
+
+bool IsFree( const XmCell *cell ) { return cell != nullptr && cell->note == 0 && cell->effect == 0; }
+
+void EndNotesBeforeTheNext( XmModule &module ) {
+    for ( int channel = 0; channel < module.channels; channel++ ) {
+        int instrument = 0;             // of the channel's last note
+        bool sounding = false;
+        int sinceNote = 0;              // rows since the channel's last note
+        XmCell *previous = nullptr;     // the cells of the row before and the one before that
+        XmCell *earlier = nullptr;
+        for ( int order : module.orders ) {
+            XmPattern &pattern = module.patterns[order];
+            for ( int row = 0; row < pattern.rows; row++ ) {
+                XmCell &cell = pattern.At( row, channel );
+                if ( cell.note >= 1 && cell.note < keyOff ) {
+                    if ( sounding && EndsByKeyOff( instrument ) ) {
+                        if ( previous->effect == 0 && previous->note != keyOff ) {
+                            previous->effect = effectKeyOffAt;
+                            previous->param = KeyOffTick( instrument );
+                        }
+                    } else if ( sounding && sinceNote >= heldRows && IsFree( previous ) ) {
+                        const bool twoRows = sinceNote > heldRows && IsFree( earlier );
+                        previous->effect = effectVolumeSlide;
+                        previous->param = twoRows ? slowFade : fastFade;
+                        if ( twoRows ) {
+                            earlier->effect = effectVolumeSlide;
+                            earlier->param = slowFade;
+                        }
+                    }
+                    if ( cell.instrument != 0 ) {
+                        instrument = cell.instrument;
+                    }
+                    sounding = true;
+                    sinceNote = 0;
+                } else {
+                    if ( cell.note == keyOff && EndsByKeyOff( instrument ) ) {
+                        sounding = false;
+                    }
+                    sinceNote++;
+                }
+                earlier = previous;
+                previous = &cell;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 XmModule MakeSong() {
@@ -628,6 +696,11 @@ XmModule MakeSong() {
     module.speed = speed;
     module.bpm = bpm;
     module.instruments = MakeInstruments();
+    // The pluck, the lead and the echo sit where their samples' panning puts them: their notes'
+    // effects end them (see EndNotesBeforeTheNext) and cannot also carry a panning.
+    module.instruments[instrumentPluck - 1].sample.panning = panArp;
+    module.instruments[instrumentLead - 1].sample.panning = panLead;
+    module.instruments[instrumentEcho - 1].sample.panning = panEcho;
     int position = 0;
     for ( const Section &section : sections ) {
         module.patterns.push_back( MakePattern( section, position ) );
@@ -636,6 +709,7 @@ XmModule MakeSong() {
     }
     module.patterns.push_back( MakeCoda() );
     module.orders.push_back( position );
+    EndNotesBeforeTheNext( module );
     return module;
 }
 
