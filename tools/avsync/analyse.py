@@ -5,7 +5,9 @@ PulseAudio monitor, both on the wall clock) and reports when things were seen an
   analyse.py calibrate REC                 flashes against clicks: the chain's own offset, ms
   analyse.py demo REC SOUND.WAV OFFSET CUT_MS...
                                            each cut: the picture's change against the moment
-                                           of the song heard, less the chain's OFFSET, ms
+                                           of the song heard, less the chain's OFFSET, ms; a
+                                           moment where the picture has no hard cut (no step
+                                           of the mean luma that stands out) is left out
 
 The picture's time of a frame is the midpoint between its grab and the grab before it; the sound's
 time of a sample is its packet's time plus its place in the packet.
@@ -16,6 +18,8 @@ import subprocess
 import sys
 
 RATE = 44100
+HARD_CUT_STEP = 8.0         # mean luma, of 255
+HARD_CUT_RATIO = 2.0        # the cut's step against the largest other step near it
 
 
 def run(args):
@@ -138,6 +142,12 @@ def demo(rec, wav, chain_ms, cuts_ms):
         if not steps:
             continue
         size, i = max(steps)
+        # A hard cut: one step that stands out from every other within 400 ms (a scene that
+        # moves smoothly into the next, or flashes on its beats, has no single moment).
+        others = max([s for s, j in steps if abs(frames[j][0] - frames[i][0]) > 0.03] or [0.0])
+        if size < HARD_CUT_STEP or size < HARD_CUT_RATIO * others:
+            print("cut at %8.0f ms of song: no hard cut in the picture (step %.1f, next %.1f), left out" % (cut, size, others))
+            continue
         seen = (frames[i - 1][0] + frames[i][0]) / 2
         offset = (seen - heard) * 1000 - chain_ms
         offsets.append(offset)
@@ -150,8 +160,10 @@ def report(values, what):
         print("nothing found")
         return
     mean = sum(values) / len(values)
-    print("%s: %d events, mean %+.1f ms, spread (max-min) %.1f ms, min %+.1f, max %+.1f" %
-          (what, len(values), mean, max(values) - min(values), min(values), max(values)))
+    deviation = (sum((v - mean) ** 2 for v in values) / max(len(values) - 1, 1)) ** 0.5
+    print("%s: %d events, mean %+.1f ms, spread (max-min) %.1f ms, min %+.1f, max %+.1f, "
+          "standard deviation %.1f ms" %
+          (what, len(values), mean, max(values) - min(values), min(values), max(values), deviation))
 
 
 if __name__ == "__main__":
