@@ -20,16 +20,17 @@ here=$(dirname "$(realpath "$0")")
 mkdir -p "$work/run" "$work/demo"
 work=$(realpath "$work")
 
-# The moments where the picture may cut hard: the first frame of every song position after the
-# first (the module's positions are 64 rows of 120 ms, speed 6 at 125 BPM), through the last,
-# where the end scene starts. The analysis keeps those where the mean brightness of the picture
-# takes one step that stands out (the scene table's changes and the closing scene's waves, not
-# the changes that fade).
-position_ms=7680
+# The moments where the picture may cut hard: every row start of the song (the module's
+# positions are 64 rows of 120 ms, speed 6 at 125 BPM), from the second position through the
+# last, where the end scene starts. The sound is matched at each position's start; the analysis
+# keeps the rows where the mean brightness of the picture takes one step that stands out (the
+# scene table's changes, the closing scene's waves, the scenes' beats), not the changes that fade.
+row_ms=120
+position_ms=$((64 * row_ms))
 last_position=$(sed -n 's/^const int lastPosition = \([0-9]*\);.*/\1/p' "$here/../../src/demo/LastPosition.h")
-cuts=""
+positions=""
 for position in $(seq 1 "$last_position"); do
-    cuts="$cuts $((position * position_ms))"
+    positions="$positions $((position * position_ms))"
 done
 run_seconds=$((last_position * position_ms / 1000 + 3))
 calibration_seconds=${AVSYNC_CALIBRATION_SECONDS:-40}
@@ -97,4 +98,4 @@ start_recording "$work/demo.mkv"
 (cd "$work/demo" && timeout -s TERM "$run_seconds" "$build/orbivolta" --scale 1 "$@" >"$work/demo.out" 2>"$work/demo.err") || true
 stop_recording
 cat "$work/demo.out"
-python3 "$here/analyse.py" demo "$work/demo.mkv" "$work/demo/reference/sound.wav" "$chain_ms" $cuts
+python3 "$here/analyse.py" demo "$work/demo.mkv" "$work/demo/reference/sound.wav" "$chain_ms" "$row_ms" $positions
