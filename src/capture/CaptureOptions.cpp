@@ -1,10 +1,10 @@
 #include "capture/CaptureOptions.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/WholeNumber.h"
 #include "capture/VirtualClock.h"
 
 namespace {
@@ -15,17 +15,6 @@ const long maxTimeMs = 24L * 3600 * 1000;
 bool EndsWith( const std::string &text, const char *suffix ) {
     const size_t length = strlen( suffix );
     return text.size() > length && strcasecmp( text.c_str() + text.size() - length, suffix ) == 0;
-}
-
-// A whole decimal number in [low, high], nothing before or after it.
-bool ParseNumber( const char *text, long low, long high, long &value ) {
-    if ( *text == '\0' || *text == ' ' || *text == '+' ) {
-        return false;
-    }
-    errno = 0;
-    char *end = nullptr;
-    value = strtol( text, &end, 10 );
-    return errno == 0 && *end == '\0' && value >= low && value <= high;
 }
 
 }  // namespace
@@ -41,12 +30,12 @@ bool ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::s
             const char *value = argv[++i];
             long number = 0;
             if ( argument == "--fps" ) {
-                if ( !ParseNumber( value, 1, maxFps, number ) ) {
+                if ( !ParseWholeNumber( value, 1, maxFps, number ) ) {
                     problem = "--fps takes a whole number from 1 to 1000, not '" + std::string( value ) + "'";
                     return false;
                 }
                 options.fps = static_cast<int>( number );
-            } else if ( !ParseNumber( value, 0, argument == "--frame" ? LONG_MAX : maxTimeMs, number ) ) {
+            } else if ( !ParseWholeNumber( value, 0, argument == "--frame" ? LONG_MAX : maxTimeMs, number ) ) {
                 problem = argument + " takes a whole number from 0, not '" + std::string( value ) + "'";
                 return false;
             } else if ( argument == "--frame" ) {

@@ -1,9 +1,10 @@
 #include "demo/Options.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "base/WholeNumber.h"
 
 namespace {
 
@@ -33,17 +34,6 @@ bool Is( const Argument &argument, const char *name ) {
     return strcmp( argument.name, name ) == 0;
 }
 
-// A whole decimal number in [low, high], nothing before or after it but a leading minus.
-bool ParseNumber( const char *text, long low, long high, long &value ) {
-    if ( *text == '\0' || *text == ' ' || *text == '+' ) {
-        return false;
-    }
-    errno = 0;
-    char *end = nullptr;
-    value = strtol( text, &end, 10 );
-    return errno == 0 && *end == '\0' && value >= low && value <= high;
-}
-
 // Sets the option of a flag; false when the argument is no flag.
 bool TakeFlag( const Argument &argument, DemoOptions &options ) {
     if ( Is( argument, "--fullscreen" ) ) {
@@ -62,7 +52,7 @@ bool TakeFlag( const Argument &argument, DemoOptions &options ) {
 bool TakeValue( const Argument &argument, const char *value, DemoOptions &options, char *problem, size_t problemSize ) {
     long number = 0;
     if ( Is( argument, "--scale" ) ) {
-        if ( !ParseNumber( value, 1, maxScale, number ) ) {
+        if ( !ParseWholeNumber( value, 1, maxScale, number ) ) {
             snprintf( problem, problemSize, "--scale takes a whole number from 1 to %li, not '%s'", maxScale, value );
             return false;
         }
@@ -77,7 +67,7 @@ bool TakeValue( const Argument &argument, const char *value, DemoOptions &option
             return false;
         }
     } else if ( Is( argument, "--av-offset" ) ) {
-        if ( !ParseNumber( value, -maxAvOffsetMs, maxAvOffsetMs, number ) ) {
+        if ( !ParseWholeNumber( value, -maxAvOffsetMs, maxAvOffsetMs, number ) ) {
             snprintf( problem, problemSize, "--av-offset takes a whole number of ms from -%li to %li, not '%s'",
                       maxAvOffsetMs, maxAvOffsetMs, value );
             return false;
@@ -144,7 +134,7 @@ bool ReadDemoEnvironment( DemoOptions &options, char *problem, size_t problemSiz
     if ( offset == nullptr || *offset == '\0' ) {
         return true;
     }
-    if ( !ParseNumber( offset, -maxAvOffsetMs, maxAvOffsetMs, number ) ) {
+    if ( !ParseWholeNumber( offset, -maxAvOffsetMs, maxAvOffsetMs, number ) ) {
         snprintf( problem, problemSize, "ORBIVOLTA_AV_OFFSET takes a whole number of ms from -%li to %li, not '%s'",
                   maxAvOffsetMs, maxAvOffsetMs, offset );
         return false;

@@ -22,7 +22,11 @@ for _ in $(seq 1 300); do
     [ -n "$window" ] && break
     sleep 0.1
 done
-[ -n "$window" ] || fail "no message box captioned Error appeared"
+if [ -z "$window" ]; then
+    kill -0 $pid 2>/dev/null && running="still running" || running="ended"
+    fail "no message box captioned Error appeared (the probe: $running; stderr: $(cat err.txt);" \
+         "windows: $(xwininfo -root -tree | grep -c '"') named)"
+fi
 sleep 0.5
 import -window root "$shots/errorbox.png" || fail "no screenshot"
 [ ! -s err.txt ] || fail "standard error written before the box was dismissed"
