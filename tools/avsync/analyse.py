@@ -125,7 +125,7 @@ def demo(rec, wav, chain_ms, row_ms, positions_ms):
     origin = first_rec - first_ref          # the recording's sample of the song's first
     print("the song starts %.3f s into the recording" % (origin / RATE))
     offsets = []
-    positions = []                          # (position, events, mean)
+    scene_cuts = []                         # those at the positions' first rows
     for n, position in enumerate(positions_ms):
         cut_sample = int(position * RATE / 1000)
         # The sample of the position's start in the recording: 8000 samples of the song from
@@ -170,6 +170,8 @@ def demo(rec, wav, chain_ms, row_ms, positions_ms):
                 continue
             seen = (times[i - 1] + times[i]) / 2
             found.append((seen - heard) * 1000 - chain_ms)
+            if row == position + row_ms:
+                scene_cuts.append(found[-1])
         if found:
             mean = sum(found) / len(found)
             print("position at %8.0f ms of song: sound match %.2f, %3d hard cuts, picture %+6.1f ms "
@@ -177,7 +179,8 @@ def demo(rec, wav, chain_ms, row_ms, positions_ms):
         else:
             print("position at %8.0f ms of song: sound match %.2f, no hard cut" % (position, score))
         offsets += found
-    report(offsets, "picture after sound")
+    report(scene_cuts, "picture after sound at the positions' first rows")
+    report(offsets, "picture after sound at every row")
 
 
 def report(values, what):
