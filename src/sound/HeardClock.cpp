@@ -5,7 +5,6 @@
 
 namespace {
 const int64_t microsecondsPerSecond = 1000000;
-const int64_t smoothing = 8;            // a request moves the line 1/8 of the way to its own
 }
 
 void HeardClock::Reset( int newRate, int64_t newQueuedFrames ) {
@@ -14,16 +13,23 @@ void HeardClock::Reset( int newRate, int64_t newQueuedFrames ) {
     handedFrames = 0;
     requestUs = -1;
     lastHeard = INT64_MIN;
+    lineCount = 0;
+    nextLine = 0;
 }
 
 void HeardClock::Request( int64_t nowUs, int64_t newHandedFrames ) {
     const int64_t own = newHandedFrames - queuedFrames - nowUs * rate / microsecondsPerSecond;
     bufferFrames = newHandedFrames - handedFrames;
     if ( requestUs < 0 || std::abs( own - intercept ) * 2 >= bufferFrames ) {
-        intercept = own;
-    } else {
-        intercept += ( own - intercept ) / smoothing;
+        lineCount = 0;
+        nextLine = 0;
     }
+    lines[nextLine] = own;
+    nextLine = ( nextLine + 1 ) % window;
+    lineCount = std::min( lineCount + 1, window );
+    std::array<int64_t, window> sorted = lines;
+    std::nth_element( sorted.begin(), sorted.begin() + lineCount / 2, sorted.begin() + lineCount );
+    intercept = sorted[lineCount / 2];
     requestUs = nowUs;
     handedFrames = newHandedFrames;
 }

@@ -3,9 +3,10 @@
 // the speaker, advanced by the wall time since that request.
 //
 // The requests jitter by some ms (the audio thread wakes when the sound server asks, in the
-// server's own steps), so the line they give is smoothed: each request moves it an eighth of
-// the way to its own; one that is off by half a buffer or more (the first buffers filled at
-// once, a stall) is taken as it is.
+// server's own steps, and now and then late when the machine is busy), so the line they give is
+// the median of the lines of the latest requests (up to 31, three seconds of 4096-frame buffers):
+// a late or early request does not move it, and the rest hold it steady. One that is off by half
+// a buffer or more (the first buffers filled at once, a stall) starts the line again on its own.
 //
 // The queue, which SDL does not report, is modelled as the buffer the device has just been handed
 // (it asks for the next one when it has room for a whole buffer, so at the request the buffer
@@ -14,6 +15,7 @@
 // known to be slower (a wireless headset).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 class HeardClock {
@@ -33,6 +35,11 @@ public:
     int64_t     handedFrames = 0;       // up to and including the latest request's buffer
     int64_t     requestUs = -1;         // when the latest request came, us; -1 before the first
     int64_t     lastHeard = INT64_MIN;  // the latest estimate given
-    int64_t     intercept = 0;          // the smoothed line: the frame heard at time 0, frames
+    int64_t     intercept = 0;          // the line: the frame heard at time 0, frames
     int64_t     bufferFrames = 0;       // the latest request's buffer
+
+    static const int window = 31;       // the latest requests whose median is the line
+    std::array<int64_t, window> lines{};  // each request's own line, oldest overwritten
+    int         lineCount = 0;          // how many of lines are filled, up to window
+    int         nextLine = 0;           // where the next request's line goes
 };

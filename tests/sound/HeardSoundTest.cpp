@@ -133,9 +133,11 @@ TEST_F( HeardSoundTest, EachFrameSeesTheModulesPlaceAtTheHeardFrame ) {
     music.Free();
 }
 
-// The estimate alone: a late request moves it an eighth of its lateness, one half a buffer off
-// (a stall) is taken as it is, yet never takes the estimate back; a stalled device holds it.
-TEST( HeardClock, SmoothsTheRequestsAndHoldsOnAStall ) {
+// The estimate alone: the line is the median of the latest requests' lines, so a late or an
+// early request does not move it, a lasting shift moves it once it holds for more than half the
+// requests kept; one half a buffer off (a stall) is taken as it is, yet never takes the estimate
+// back; a stalled device holds it.
+TEST( HeardClock, FollowsTheRequestsMedianAndHoldsOnAStall ) {
     HeardClock clock;
     clock.Reset( 1000, 150 );                       // 1 frame a ms, 150 frames queued
     EXPECT_EQ( clock.HeardAt( 0, 0 ), -1 );
@@ -144,12 +146,29 @@ TEST( HeardClock, SmoothsTheRequestsAndHoldsOnAStall ) {
     EXPECT_EQ( clock.HeardAt( 60000, 0 ), 10 );
     EXPECT_EQ( clock.HeardAt( 60000, 30 ), 10 );    // never back
     clock.Request( 108000, 200 );                   // 8 ms late: its own line is 8 frames lower
-    EXPECT_EQ( clock.HeardAt( 108000, 0 ), 57 );
+    EXPECT_EQ( clock.HeardAt( 108000, 0 ), 58 );
     clock.Request( 300000, 300 );                   // 100 ms late: taken as it is
     EXPECT_EQ( clock.HeardAt( 300000, 0 ), 150 );
     EXPECT_EQ( clock.HeardAt( 300000, 0 ), 150 );
     EXPECT_EQ( clock.HeardAt( 310000, 0 ), 160 );
     EXPECT_EQ( clock.HeardAt( 900000, 0 ), 299 );   // stalled: the last frame handed
+
+    // Regular requests every 100 ms from 1 s on, one 20 ms late, one 15 ms early: the line
+    // stays theirs (heard 150 frames behind the latest buffer's end at its request).
+    clock.Reset( 1000, 150 );
+    int64_t handed = 0;
+    for ( int k = 0; k < 20; k++ ) {
+        handed += 100;
+        clock.Request( 1000000 + k * 100000 + ( k == 8 ? 20000 : k == 12 ? -15000 : 0 ), handed );
+        EXPECT_EQ( clock.HeardAt( 1000000 + k * 100000 + 30000, 0 ), handed - 150 + 30 ) << "request " << k;
+    }
+    // From there every request 10 ms later: the line moves when more than half of the 31 kept
+    // are as late (the 15th such request, with the one 20 ms late).
+    for ( int k = 20; k < 40; k++ ) {
+        handed += 100;
+        clock.Request( 1000000 + k * 100000 + 10000, handed );
+        EXPECT_EQ( clock.HeardAt( 1000000 + k * 100000 + 40000, 0 ), handed - 150 + ( k - 20 < 14 ? 40 : 30 ) ) << "request " << k;
+    }
 }
 
 namespace {

@@ -3,19 +3,24 @@
 PulseAudio monitor, both on the wall clock) and reports when things were seen and heard.
 
   analyse.py calibrate REC                 flashes against clicks: the chain's own offset, ms
-  analyse.py demo REC SOUND.WAV OFFSET CUT_MS...
-                                           each cut: the picture's change against the moment
-                                           of the song heard, less the chain's OFFSET, ms
+  analyse.py demo REC SOUND.WAV OFFSET ROW_MS POSITION_MS...
+                                           each hard cut of the picture at a row start of the
+                                           positions starting at POSITION_MS (a step of the
+                                           mean luma that stands out) against the moment of the
+                                           song heard, less the chain's OFFSET, ms
 
 The picture's time of a frame is the midpoint between its grab and the grab before it; the sound's
 time of a sample is its packet's time plus its place in the packet.
 """
+import bisect
 import json
 import struct
 import subprocess
 import sys
 
 RATE = 44100
+HARD_CUT_STEP = 4.0         # mean luma, of 255
+HARD_CUT_RATIO = 2.0        # the cut's step against the largest other step near it
 
 
 def run(args):
@@ -104,45 +109,78 @@ def calibrate(rec):
     return offsets
 
 
-def demo(rec, wav, chain_ms, cuts_ms):
+def demo(rec, wav, chain_ms, row_ms, positions_ms):
     frames = video_luma(rec)
+    times = [t for t, _ in frames]
     samples, starts = audio(rec)
     with open(wav, "rb") as f:
         data = f.read()
     ref = struct.unpack("<%dh" % ((len(data) - 44) // 2), data[44:])
     ref = [(ref[2 * i] + ref[2 * i + 1]) // 2 for i in range(len(ref) // 2)]
     # Where the song starts in the recording: its first loud sample, after the silence that the
-    # device plays before the music starts; each cut is then matched sample by sample near it.
+    # device plays before the music starts; each position is then matched sample by sample near it.
     loud = 2000
     first_ref = next(i for i, x in enumerate(ref) if abs(x) > loud)
     first_rec = next(i for i, x in enumerate(samples) if abs(x) > loud)
     origin = first_rec - first_ref          # the recording's sample of the song's first
     print("the song starts %.3f s into the recording" % (origin / RATE))
     offsets = []
-    for cut in cuts_ms:
-        cut_sample = int(cut * RATE / 1000)
-        # The sample of the cut in the recording: 8000 samples of the song from 45 ms before it,
-        # matched sample by sample within 3 ms of where the song's start puts it.
+    scene_cuts = []                         # those at the positions' first rows
+    for n, position in enumerate(positions_ms):
+        cut_sample = int(position * RATE / 1000)
+        # The sample of the position's start in the recording: 8000 samples of the song from
+        # 45 ms before it, matched sample by sample within 3 ms of where the song's start puts it.
         expected = origin + cut_sample
         window = ref[cut_sample - 2000:cut_sample + 6000]
         fine, score = best_lag(window, samples, range(expected - 2000 - 132, expected - 2000 + 132))
         if score < 0.9:
+            # Not where it was: the device fell behind (a dropout) or the song's start was taken
+            # wrongly. Looked for within 1.5 s on every 16th sample, then sample by sample there.
+            step = 16
+            coarse, _ = best_lag(window[::step], samples[::step],
+                                 range((expected - 2000) // step - 4134, (expected - 2000) // step + 4134))
+            if coarse is not None:
+                fine, score = best_lag(window, samples, range(coarse * step - 32, coarse * step + 32))
+            if score >= 0.9:
+                print("position at %8.0f ms of song: the recorded sound is %+.1f ms from where it was"
+                      % (position, (fine - (expected - 2000)) * 1000 / RATE))
+        if score < 0.9:
             # The recorded sound is not the song here (a dropout, a device that fell behind).
-            print("cut at %8.0f ms of song: the sound does not match the song (%.2f), left out" % (cut, score))
+            print("position at %8.0f ms of song: the sound does not match the song (%.2f), left out" % (position, score))
             continue
-        heard = sample_time(starts, fine + 2000)
         origin = fine + 2000 - cut_sample
-        # The picture's cut: the largest step of the mean luma within 400 ms of the sound.
-        steps = [(abs(frames[i][1] - frames[i - 1][1]), i) for i in range(1, len(frames))
-                 if abs(frames[i][0] - heard) < 0.4]
-        if not steps:
-            continue
-        size, i = max(steps)
-        seen = (frames[i - 1][0] + frames[i][0]) / 2
-        offset = (seen - heard) * 1000 - chain_ms
-        offsets.append(offset)
-        print("cut at %8.0f ms of song: sound match %.2f, luma step %5.1f, picture %+6.1f ms" % (cut, score, size, offset))
-    report(offsets, "picture after sound")
+        # Every row start of the position is a moment where the picture may cut hard: the largest
+        # step of the mean luma within 0.4 rows of it, if it stands out from every other step
+        # there (a scene that moves smoothly, or fades, has no single moment). The step's time
+        # is the midpoint between its two grabs.
+        end = positions_ms[n + 1] if n + 1 < len(positions_ms) else position + 64 * row_ms
+        found = []
+        row = position
+        while row < end - row_ms / 2:
+            heard = sample_time(starts, origin + int(row * RATE / 1000))
+            lo = bisect.bisect_left(times, heard - 0.4 * row_ms / 1000)
+            hi = bisect.bisect_right(times, heard + 0.4 * row_ms / 1000)
+            steps = [(abs(frames[i][1] - frames[i - 1][1]), i) for i in range(max(lo, 1), hi)]
+            row += row_ms
+            if not steps:
+                continue
+            size, i = max(steps)
+            others = max([z for z, j in steps if abs(times[j] - times[i]) > 0.01] or [0.0])
+            if size < HARD_CUT_STEP or size < HARD_CUT_RATIO * others:
+                continue
+            seen = (times[i - 1] + times[i]) / 2
+            found.append((seen - heard) * 1000 - chain_ms)
+            if row == position + row_ms:
+                scene_cuts.append(found[-1])
+        if found:
+            mean = sum(found) / len(found)
+            print("position at %8.0f ms of song: sound match %.2f, %3d hard cuts, picture %+6.1f ms "
+                  "(%+.1f … %+.1f)" % (position, score, len(found), mean, min(found), max(found)))
+        else:
+            print("position at %8.0f ms of song: sound match %.2f, no hard cut" % (position, score))
+        offsets += found
+    report(scene_cuts, "picture after sound at the positions' first rows")
+    report(offsets, "picture after sound at every row")
 
 
 def report(values, what):
@@ -150,12 +188,14 @@ def report(values, what):
         print("nothing found")
         return
     mean = sum(values) / len(values)
-    print("%s: %d events, mean %+.1f ms, spread (max-min) %.1f ms, min %+.1f, max %+.1f" %
-          (what, len(values), mean, max(values) - min(values), min(values), max(values)))
+    deviation = (sum((v - mean) ** 2 for v in values) / max(len(values) - 1, 1)) ** 0.5
+    print("%s: %d events, mean %+.1f ms, spread (max-min) %.1f ms, min %+.1f, max %+.1f, "
+          "standard deviation %.1f ms" %
+          (what, len(values), mean, max(values) - min(values), min(values), max(values), deviation))
 
 
 if __name__ == "__main__":
     if sys.argv[1] == "calibrate":
         calibrate(sys.argv[2])
     else:
-        demo(sys.argv[2], sys.argv[3], float(sys.argv[4]), [float(c) for c in sys.argv[5:]])
+        demo(sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5]), [float(c) for c in sys.argv[6:]])

@@ -8,7 +8,8 @@
 #
 # usage: tools/avsync/measure.sh BUILD_DIR WORK_DIR [DEMO OPTION]...
 #   e.g. tools/avsync/measure.sh build /tmp/av-heard --sync heard
-# Needs Debian's xvfb, pulseaudio, ffmpeg and python3; takes about two and a half minutes.
+# Needs Debian's xvfb, pulseaudio, ffmpeg and python3; takes about eight minutes (the whole song,
+# then the analysis).
 # Not part of the test suite: it measures, and prints the figures.
 set -euo pipefail
 
@@ -19,14 +20,20 @@ here=$(dirname "$(realpath "$0")")
 mkdir -p "$work/run" "$work/demo"
 work=$(realpath "$work")
 
-# The hard cuts: the first frames of positions 3, 7, 9, 12 and 16, where the mean brightness of
-# the picture jumps; the module's positions are 64 rows of 120 ms (speed 6 at 125 BPM).
-position_ms=7680
-cuts=""
-for position in 3 7 9 12 16; do
-    cuts="$cuts $((position * position_ms))"
+# The moments where the picture may cut hard: every row start of the song (the module's
+# positions are 64 rows of 120 ms, speed 6 at 125 BPM), from the second position through the
+# last, where the end scene starts. The sound is matched at each position's start; the analysis
+# keeps the rows where the mean brightness of the picture takes one step that stands out (the
+# scene table's changes, the closing scene's waves, the scenes' beats), not the changes that fade.
+row_ms=120
+position_ms=$((64 * row_ms))
+last_position=$(sed -n 's/^const int lastPosition = \([0-9]*\);.*/\1/p' "$here/../../src/demo/LastPosition.h")
+positions=""
+for position in $(seq 1 "$last_position"); do
+    positions="$positions $((position * position_ms))"
 done
-run_seconds=$((16 * position_ms / 1000 + 3))
+run_seconds=$((last_position * position_ms / 1000 + 3))
+calibration_seconds=${AVSYNC_CALIBRATION_SECONDS:-40}
 
 pids=()
 cleanup() {
@@ -76,7 +83,7 @@ stop_recording() {
 
 echo "== calibration: avcalibrate's flashes and clicks"
 start_recording "$work/calibration.mkv"
-"$build/tools/avcalibrate" 10 >/dev/null
+"$build/tools/avcalibrate" "$calibration_seconds" >/dev/null
 stop_recording
 calibration=$(python3 "$here/analyse.py" calibrate "$work/calibration.mkv")
 echo "$calibration"
@@ -88,6 +95,7 @@ cp "$build/data.pak" "$work/demo/"
 
 echo "== orbivolta $* for $run_seconds s"
 start_recording "$work/demo.mkv"
-(cd "$work/demo" && timeout -s TERM "$run_seconds" "$build/orbivolta" --scale 1 "$@" >/dev/null 2>"$work/demo.err") || true
+(cd "$work/demo" && timeout -s TERM "$run_seconds" "$build/orbivolta" --scale 1 "$@" >"$work/demo.out" 2>"$work/demo.err") || true
 stop_recording
-python3 "$here/analyse.py" demo "$work/demo.mkv" "$work/demo/reference/sound.wav" "$chain_ms" $cuts
+cat "$work/demo.out"
+python3 "$here/analyse.py" demo "$work/demo.mkv" "$work/demo/reference/sound.wav" "$chain_ms" "$row_ms" $positions
