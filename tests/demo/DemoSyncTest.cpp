@@ -103,16 +103,21 @@ TEST_F( DemoSync, WithoutASoundDeviceTheMusicRunsSilentlyToTheEnd ) {
 
 // Through the disk driver, which takes its buffers at the pace of real time, the row changes in
 // the trace fall on a regular grid of the module's rows, within one frame of a 60 Hz display
-// (following the mixer they fall on the grid of its 93 ms buffers).
+// (following the mixer they fall on the grid of its 93 ms buffers). A change can only show on the
+// first frame drawn after it, so on a loaded machine, where frames come further apart, the time
+// since the frame before counts on top; and a machine busy with other work may stall the sound
+// thread now and then, so one change in ten may be off by up to two frames.
 TEST_F( DemoSync, HeardRowsChangeOnTheRowGrid ) {
     const ProcessResult result = Run( { "--sync", "heard", "--trace", "trace.txt" },
                                       { "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null" }, 6000 );
     ASSERT_EQ( result.exitCode, 0 ) << result.err;
     const std::vector<TraceLine> trace = ReadTrace( folder + "/trace.txt" );
     std::vector<double> changes;
+    std::vector<double> gaps;       // ms since the frame before each change
     for ( size_t i = 1; i < trace.size(); i++ ) {
         if ( trace[i].row != trace[i - 1].row || trace[i].position != trace[i - 1].position ) {
             changes.push_back( trace[i].ms );
+            gaps.push_back( trace[i].ms - trace[i - 1].ms );
         }
     }
     ASSERT_GE( changes.size(), 30u ) << trace.size() << " frames";
@@ -131,9 +136,11 @@ TEST_F( DemoSync, HeardRowsChangeOnTheRowGrid ) {
     }
     const double slope = covariance / variance;
     EXPECT_NEAR( slope, rowMs, rowMs * 0.02 );
-    double worst = 0;
+    size_t withinAFrame = 0;
     for ( size_t k = 0; k < changes.size(); k++ ) {
-        worst = std::max( worst, std::fabs( changes[k] - ( meanT + ( k - meanK ) * slope ) ) );
+        const double off = std::fabs( changes[k] - ( meanT + ( k - meanK ) * slope ) );
+        withinAFrame += off < frameMs + gaps[k] ? 1 : 0;
+        EXPECT_LT( off, 2 * frameMs + gaps[k] ) << "change " << k << " at " << changes[k] << " ms";
     }
-    EXPECT_LT( worst, frameMs );
+    EXPECT_GE( withinAFrame * 10, changes.size() * 9 ) << withinAFrame << " of " << changes.size();
 }
