@@ -637,7 +637,7 @@ const int slowFade = 0x08;              // A08 over two rows: 8 down a tick, 80 
 const int fastFade = 0x0F;              // A0F over one row: 15 down a tick, 75 in five ticks
 
 // The pads hold their chord from bar to bar: a pad note struck while the channel's last one
-// still sounds glides to its pitch within two ticks (tone portamento in the volume column, so the
+// still sounds glides to its pitch within a tick or two (tone portamento in the volume column, so the
 // sample goes on playing) instead of cutting the old one. Fading each chord out before the next
 // would leave every bar line with a tick in which nothing sounds, for by then the drums have
 // died away and the bass, the pluck and the lead have been keyed off too. The volume column
@@ -646,7 +646,7 @@ const int fastFade = 0x0F;              // A0F over one row: 15 down a tick, 75 
 // swells in the same way from 0.
 const int volumeSlideDown = 0x60;       // volume column: down by x a tick
 const int volumeSlideUp = 0x70;         // up by x a tick
-const int volumeGlide = 0xFF;           // tone portamento, 240 a tick: a few semitones in two ticks
+const int volumeGlide = 0xFF;           // tone portamento at its fastest: a chord's steps within a tick or two
 const int ticksPerSlide = speed - 1;
 
 bool IsPad( int channel ) { return channel == channelPadLow || channel == channelPadMid || channel == channelPadHigh; }
