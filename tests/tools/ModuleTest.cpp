@@ -408,6 +408,30 @@ TEST_F( Module, NoNoteIsCutWithAStep ) {
     }
 }
 
+// Nothing drops out: in a render of the whole song, both channels are never digitally silent
+// for 5 ms or more at once, from the start to the moment the last chord (in the position before
+// the tail) has died away, the last frame of that position that is not silent.
+TEST_F( Module, NoSilentHoleBeforeTheLastChordHasDiedAway ) {
+    const std::string wav = folder + "/holes.wav";
+    ASSERT_EQ( RunTool( RENDER_MODULE_PATH, { song, wav } ).exitCode, 0 );
+    const std::vector<double> frames = ReadWavFrames( wav );
+    const double rate = 44100.0;
+    const size_t count = frames.size() / 2;
+    const size_t endOfChord = static_cast<size_t>( lastPosition * secondsPerPosition * rate );
+    ASSERT_GT( count, endOfChord );
+    auto silent = [&]( size_t frame ) { return frames[frame * 2] == 0.0 && frames[frame * 2 + 1] == 0.0; };
+    size_t decayed = endOfChord;
+    while ( decayed > 0 && silent( decayed - 1 ) ) decayed--;
+    ASSERT_GT( decayed, static_cast<size_t>( ( lastPosition - 1 ) * secondsPerPosition * rate ) ) << "the last chord is silent";
+    const size_t shortest = static_cast<size_t>( 0.005 * rate );
+    int holes = 0;
+    for ( size_t frame = 0, run = 0; frame < decayed; frame++ ) {
+        run = silent( frame ) ? run + 1 : 0;
+        if ( run == shortest && holes++ < 3 ) ADD_FAILURE() << "silent from " << ( frame + 1 - run ) / rate << " s";
+    }
+    EXPECT_EQ( holes, 0 );
+}
+
 // No position of the song is a copy of another: notes, instruments and volumes differ.
 TEST_F( Module, NoPositionRepeatsAnother ) {
     const XmFile xm = Parse( song );

@@ -264,8 +264,10 @@ XmInstrument MakePad() {
     AddSaw( partials, periods, 14, 3.0, 1.0, random );
     AddSaw( partials, periods + 1, 14, 3.0, 1.0, random );
     XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, 4.0 ), cycle, Note( 5, 0 ) );
-    pad.volumeEnvelope.points = { { 0, 0 }, { 18, 64 }, { 40, 52 } };
-    pad.volumeEnvelope.sustain = 2;
+    // Flat: a chord tied to the next restarts the envelope, which must not move then. The song
+    // swells the first chord in with a volume slide instead.
+    pad.volumeEnvelope.points = { { 0, 52 }, { 1, 52 } };
+    pad.volumeEnvelope.sustain = 1;
     pad.fadeout = 700;
     pad.vibratoSweep = 40;
     pad.vibratoDepth = 2;

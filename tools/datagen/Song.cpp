@@ -193,7 +193,7 @@ struct Section {
 // The song, position by position, following the scenes it accompanies.
 const Section sections[] = {
     // 0-2 intro: the logo slides in
-    { "Am F C G", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, false, false, 0.45 },
+    { "Am F C G", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, false, false, 0.40 },
     { "Am F Dm G", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, nullptr, false, false, 0.55 },
     { "F G Am E", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, nullptr, false, false, 0.68 },
     // 3-6 driving: the face zooms on every beat
@@ -202,14 +202,14 @@ const Section sections[] = {
     { "Am F C G", Drums::drive, Bass::pump, 34, Arp::full, themeA, nullptr, false, false, 1.0 },
     { "Am F C G", Drums::drive, Bass::pump, 34, Arp::full, themeB, nullptr, false, false, 1.0 },
     // 7-8 the birthday theme, softer
-    { "C Am F G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, true, false, 0.5 },
-    { "C Am Dm G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, false, false, 0.5 },
+    { "C Am F G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, true, false, 0.44 },
+    { "C Am Dm G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, false, false, 0.44 },
     // 9-11 greetings
     { "Am Dm F E", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, true, false, 0.8 },
     { "F C Dm E", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, false, false, 0.8 },
     { "Am F C G", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, false, false, 0.85 },
     // 12-15 build-up, ending on the dominant
-    { "F G Am Am", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, true, false, 0.5 },
+    { "F G Am Am", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, true, false, 0.45 },
     { "Dm Em F G", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, false, false, 0.62 },
     { "F G E E", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, false, false, 0.76 },
     { "E E E E", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, false, true, 0.9 },
@@ -636,6 +636,64 @@ const int heldRows = 4;
 const int slowFade = 0x08;              // A08 over two rows: 8 down a tick, 80 in ten ticks
 const int fastFade = 0x0F;              // A0F over one row: 15 down a tick, 75 in five ticks
 
+// The pads hold their chord from bar to bar: a pad note struck while the channel's last one
+// still sounds glides to its pitch within a tick or two (tone portamento in the volume column, so the
+// sample goes on playing) instead of cutting the old one. Fading each chord out before the next
+// would leave every bar line with a tick in which nothing sounds, for by then the drums have
+// died away and the bass, the pluck and the lead have been keyed off too. The volume column
+// then holds no volume: where the tied note's volume differs from the one sounding, the rows
+// after it slide there, at most 4 a tick, to within 4 of it. A chord struck from silence
+// swells in the same way from 0.
+const int volumeSlideDown = 0x60;       // volume column: down by x a tick
+const int volumeSlideUp = 0x70;         // up by x a tick
+const int volumeGlide = 0xFF;           // tone portamento at its fastest: a chord's steps within a tick or two
+const int ticksPerSlide = speed - 1;
+
+bool IsPad( int channel ) { return channel == channelPadLow || channel == channelPadMid || channel == channelPadHigh; }
+
+void TiePads( XmModule &module ) {
+    for ( int channel = 0; channel < module.channels; channel++ ) {
+        if ( !IsPad( channel ) ) {
+            continue;
+        }
+        bool sounding = false;
+        int volume = 0;                 // of the note sounding
+        int slide = 0;                  // volume still to slide, up or down
+        for ( int order : module.orders ) {
+            XmPattern &pattern = module.patterns[order];
+            for ( int row = 0; row < pattern.rows; row++ ) {
+                XmCell &cell = pattern.At( row, channel );
+                if ( cell.note == keyOff ) {
+                    sounding = false;
+                    slide = 0;
+                } else if ( cell.note >= 1 && cell.volume >= 0x10 && cell.volume <= 0x50 ) {
+                    const int target = cell.volume - 0x10;
+                    if ( sounding && cell.instrument == instrumentPad ) {
+                        cell.instrument = 0;
+                        cell.volume = volumeGlide;
+                        slide = target - volume;
+                    } else {
+                        cell.volume = Volume( 0 );
+                        volume = 0;
+                        slide = target;
+                    }
+                    sounding = true;
+                    continue;
+                }
+                if ( cell.volume == 0 && std::abs( slide ) >= ticksPerSlide ) {
+                    const int perTick = std::min( 4, std::abs( slide ) / ticksPerSlide );
+                    cell.volume = ( slide > 0 ? volumeSlideUp : volumeSlideDown ) + perTick;
+                    const int change = ( slide > 0 ? 1 : -1 ) * perTick * ticksPerSlide;
+                    volume += change;
+                    slide -= change;
+                }
+            }
+        }
+    }
+}
+
+bool IsTied( const XmCell &cell ) { return cell.volume == volumeGlide; }
+
 bool EndsByKeyOff( int instrument ) {
     return instrument == instrumentBass || instrument == instrumentPluck || instrument == instrumentLead ||
            instrument == instrumentEcho;
@@ -654,7 +712,9 @@ void EndNotesBeforeTheNext( XmModule &module ) {
             XmPattern &pattern = module.patterns[order];
             for ( int row = 0; row < pattern.rows; row++ ) {
                 XmCell &cell = pattern.At( row, channel );
-                if ( cell.note >= 1 && cell.note < keyOff ) {
+                if ( cell.note >= 1 && cell.note < keyOff && IsTied( cell ) ) {
+                    sinceNote = 0;
+                } else if ( cell.note >= 1 && cell.note < keyOff ) {
                     if ( sounding && EndsByKeyOff( instrument ) ) {
                         if ( previous->effect == 0 && previous->note != keyOff ) {
                             previous->effect = effectKeyOffAt;
@@ -709,6 +769,7 @@ XmModule MakeSong() {
     }
     module.patterns.push_back( MakeCoda() );
     module.orders.push_back( position );
+    TiePads( module );
     EndNotesBeforeTheNext( module );
     return module;
 }
