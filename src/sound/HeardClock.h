@@ -38,7 +38,7 @@ public:
     int64_t     intercept = 0;          // the line: the frame heard at time 0, frames
     int64_t     bufferFrames = 0;       // the latest request's buffer
 
-    static const int window = 31;       // the latest requests whose median is the line
+    static constexpr int window = 31;   // the latest requests whose median is the line
     std::array<int64_t, window> lines{};  // each request's own line, oldest overwritten
     int         lineCount = 0;          // how many of lines are filled, up to window
     int         nextLine = 0;           // where the next request's line goes

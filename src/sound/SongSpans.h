@@ -23,7 +23,7 @@ public:
     // been dropped, the oldest kept stands for everything before it.
     SongPlace   At( int64_t frame ) const;
 
-    static const int capacity = 1024;   // spans kept; at one a row, minutes of song
+    static constexpr int capacity = 1024; // spans kept; at one a row, minutes of song
 
 private:
     struct Span {
