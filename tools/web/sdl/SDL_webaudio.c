@@ -21,32 +21,35 @@ static SDL_AudioDevice *webAudioDevice = NULL;
 EMSCRIPTEN_KEEPALIVE Uint8 *SDL_WebAudioMix(void)
 {
     SDL_AudioDevice *audio = webAudioDevice;
+    const SDL_AudioSpec *format;
     if (audio == NULL || audio->hidden->mixbuf == NULL) {
         return NULL;
     }
-    SDL_memset(audio->hidden->mixbuf, audio->spec.silence, audio->spec.size);
+    /* The format the device was opened with: SDL's own field of the device. */
+    format = &audio->spec;
+    SDL_memset(audio->hidden->mixbuf, format->silence, format->size);
     if (!audio->paused && audio->enabled) {
-        audio->spec.callback(audio->spec.userdata, audio->hidden->mixbuf, (int)audio->spec.size);
+        format->callback(format->userdata, audio->hidden->mixbuf, (int)format->size);
     }
     return audio->hidden->mixbuf;
 }
 
-static int WEBAUD_OpenAudio(_THIS, SDL_AudioSpec *spec)
+static int WEBAUD_OpenAudio(_THIS, SDL_AudioSpec *granted)
 {
     int ok;
-    if (spec->format != AUDIO_S16LSB && spec->format != AUDIO_U8) {
-        spec->format = AUDIO_S16LSB;
+    if (granted->format != AUDIO_S16LSB && granted->format != AUDIO_U8) {
+        granted->format = AUDIO_S16LSB;
     }
-    if (spec->channels > 2) {
-        spec->channels = 2;
+    if (granted->channels > 2) {
+        granted->channels = 2;
     }
-    SDL_CalculateAudioSpec(spec);
-    this->hidden->mixbuf = (Uint8 *)SDL_malloc(spec->size);
+    SDL_CalculateAudioSpec(granted);
+    this->hidden->mixbuf = (Uint8 *)SDL_malloc(granted->size);
     if (this->hidden->mixbuf == NULL) {
         SDL_OutOfMemory();
         return -1;
     }
-    SDL_memset(this->hidden->mixbuf, spec->silence, spec->size);
+    SDL_memset(this->hidden->mixbuf, granted->silence, granted->size);
     ok = EM_ASM_INT({
         var AudioContextType = window.AudioContext || window.webkitAudioContext;
         if (!AudioContextType) return 0;
@@ -73,7 +76,7 @@ static int WEBAUD_OpenAudio(_THIS, SDL_AudioSpec *spec)
         Module['webAudio'] = {}; Module['webAudio'].context = context; Module['webAudio'].node = node;
         if (context.state !== 'running') context.resume().catch(function () {});
         return 1;
-    }, spec->freq, spec->samples, spec->channels, spec->format == AUDIO_S16LSB);
+    }, granted->freq, granted->samples, granted->channels, granted->format == AUDIO_S16LSB);
     if (!ok) {
         SDL_free(this->hidden->mixbuf);
         this->hidden->mixbuf = NULL;
