@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every path the notes name exists in the tree, so that a reader can follow each one into the
-# code. Fails naming every one that does not.
+# code, and every link leads somewhere. Fails naming every one that does not.
 #
 # What counts as a path, in a Markdown file:
 #   - in a code span (`...`), each word that starts with one of the tree's top folders (src/,
@@ -9,9 +9,10 @@
 #     options and commands, and are not looked at;
 #   - in a code span, each word that is a bare file name ending in .cpp, .h, .c, .sh, .py, .cmake
 #     or .md: a file of that name must exist somewhere in the tree (build folders left out);
-#   - each relative link target, ](...), without its #anchor: it must exist, relative to the
-#     file that links to it.
-# Words lose the punctuation a sentence may put around them ( , ; : ( ) ).
+#   - each relative link target, ](...): it must exist, relative to the file that links to it,
+#     and an #anchor in it must be a heading of the Markdown file it names, spelt as the web's
+#     Markdown renderers spell them (lower case, punctuation dropped, spaces as hyphens).
+# Words lose the punctuation a sentence may put around them: ( before, and ) , ; : . after.
 #
 # usage: paths_test.sh ROOT [FILE...]   (README.md and docs/*.md of ROOT unless given)
 set -u
@@ -30,8 +31,12 @@ treeNames=$(find "$root" \( -path "$root/.git" -o -path "$root/build*" \) -prune
 
 missing=0
 checked=0
+# The anchors of a Markdown file's headings, one a line.
+anchors() {
+    grep -E '^#+ ' "$1" | sed -E 's/^#+ +//' | tr 'A-Z' 'a-z' | LC_ALL=C sed -E 's/[^a-z0-9 _-]//g; s/ /-/g'
+}
 report() {
-    echo "$1: $2 names no file or folder of the tree"
+    echo "$1: $2 ${3:-names no file or folder of the tree}"
     missing=$((missing + 1))
 }
 
@@ -61,12 +66,19 @@ for file in "${files[@]}"; do
     while IFS= read -r target; do
         target=${target#](}
         target=${target%)}
-        target=${target%%#*}
         case $target in
-            '' | http://* | https://* | mailto:*) continue ;;
+            http://* | https://* | mailto:*) continue ;;
         esac
+        path=${target%%#*}
+        anchor=${target#"$path"}
+        anchor=${anchor#\#}
+        [ -n "$path" ] || path=$(basename "$file")
         checked=$((checked + 1))
-        [ -e "$folder/$target" ] || report "$shown" "the link ($target)"
+        if [ ! -e "$folder/$path" ]; then
+            report "$shown" "the link ($target)"
+        elif [ -n "$anchor" ] && ! anchors "$folder/$path" | grep -qxF -- "$anchor"; then
+            report "$shown" "the link ($target)" "names no heading of $path"
+        fi
     done < <(grep -o '](\([^)]*\))' "$file")
 done
 
