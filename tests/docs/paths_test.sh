@@ -12,7 +12,7 @@
 #   - each relative link target, ](...): it must exist, relative to the file that links to it,
 #     and an #anchor in it must be a heading of the Markdown file it names, spelt as the web's
 #     Markdown renderers spell them (lower case, punctuation dropped, spaces as hyphens).
-# Words lose the punctuation a sentence may put around them: ( before, and ) , ; : . after.
+# Words lose the punctuation a sentence may put around them: ( , ; : before, ) , ; : . after.
 #
 # usage: paths_test.sh ROOT [FILE...]   (README.md and docs/*.md of ROOT unless given)
 set -u
