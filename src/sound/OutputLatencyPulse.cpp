@@ -53,6 +53,8 @@ struct PulseLibrary {
     decltype( &pa_context_rttime_restart ) rttimeRestart = nullptr;
     decltype( &pa_rtclock_now ) rtclockNow = nullptr;
     decltype( &pa_operation_unref ) operationUnref = nullptr;
+    decltype( &pa_operation_cancel ) operationCancel = nullptr;
+    decltype( &pa_operation_get_state ) operationGetState = nullptr;
     decltype( &pa_proplist_gets ) proplistGets = nullptr;
     decltype( &pa_bytes_to_usec ) bytesToUsec = nullptr;
 
@@ -85,6 +87,8 @@ struct PulseLibrary {
         look( rttimeRestart, "pa_context_rttime_restart" );
         look( rtclockNow, "pa_rtclock_now" );
         look( operationUnref, "pa_operation_unref" );
+        look( operationCancel, "pa_operation_cancel" );
+        look( operationGetState, "pa_operation_get_state" );
         look( proplistGets, "pa_proplist_gets" );
         look( bytesToUsec, "pa_bytes_to_usec" );
         if ( !found ) {
@@ -148,19 +152,25 @@ public:
     }
 
     void Stop() {
+        // The timer and the connection go while libpulse's thread is held, so that no reading
+        // is under way; then the thread stops.
         if ( running ) {
-            pulse.mainloopStop( mainloop );
-            running = false;
+            pulse.mainloopLock( mainloop );
         }
-        // The thread is gone: what it used can be freed here.
         if ( timer != nullptr ) {
             pulse.mainloopApi( mainloop )->time_free( timer );
             timer = nullptr;
         }
+        EndListing();
         if ( context != nullptr ) {
             pulse.contextDisconnect( context );
             pulse.contextUnref( context );
             context = nullptr;
+        }
+        if ( running ) {
+            pulse.mainloopUnlock( mainloop );
+            pulse.mainloopStop( mainloop );
+            running = false;
         }
         if ( mainloop != nullptr ) {
             pulse.mainloopFree( mainloop );
@@ -180,13 +190,25 @@ private:
         }
     }
 
+    // A new listing, unless the last one is still under way (a slow server).
     static void TimerFired( pa_mainloop_api *, pa_time_event *event, const struct timeval *, void *userdata ) {
         PulseWatch *watch = static_cast<PulseWatch *>( userdata );
-        pa_operation *operation = watch->pulse.sinkInputList( watch->context, InputListed, watch );
-        if ( operation != nullptr ) {
-            watch->pulse.operationUnref( operation );
+        if ( watch->listing == nullptr || watch->pulse.operationGetState( watch->listing ) != PA_OPERATION_RUNNING ) {
+            watch->EndListing();
+            watch->listing = watch->pulse.sinkInputList( watch->context, InputListed, watch );
         }
         watch->pulse.rttimeRestart( watch->context, event, watch->pulse.rtclockNow() + readingPeriodUs );
+    }
+
+    // The listing's operation let go of, cancelled if it still runs.
+    void EndListing() {
+        if ( listing != nullptr ) {
+            if ( pulse.operationGetState( listing ) == PA_OPERATION_RUNNING ) {
+                pulse.operationCancel( listing );
+            }
+            pulse.operationUnref( listing );
+            listing = nullptr;
+        }
     }
 
     // One call per playback stream of the server, then one with eol set: the reading is taken
@@ -230,6 +252,7 @@ private:
     pa_threaded_mainloop *mainloop = nullptr;
     pa_context *context = nullptr;
     pa_time_event *timer = nullptr;
+    pa_operation *listing = nullptr;        // the latest listing of the streams
     bool running = false;                   // libpulse's thread runs
 
     // The listing under way, on libpulse's thread.
