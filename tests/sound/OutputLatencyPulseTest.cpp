@@ -19,6 +19,37 @@
 
 namespace {
 
+// The programs of those not found on PATH, separated by spaces; empty when all are there.
+std::string MissingPrograms( const std::vector<std::string> &programs ) {
+    const char *path = getenv( "PATH" );
+    std::string missing;
+    for ( const std::string &program : programs ) {
+        bool found = false;
+        std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+        for ( size_t start = 0; !found && start <= folders.size(); ) {
+            const size_t end = std::min( folders.find( ':', start ), folders.size() );
+            found = access( ( folders.substr( start, end - start ) + "/" + program ).c_str(), X_OK ) == 0;
+            start = end + 1;
+        }
+        if ( !found ) {
+            missing += ( missing.empty() ? "" : " " ) + program;
+        }
+    }
+    return missing;
+}
+
+// What each server needs installed: without it the test is skipped, saying what is missing.
+const std::vector<std::string> pulseAudioPrograms = { "pulseaudio", "pactl" };
+const std::vector<std::string> pipeWirePrograms = { "pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon", "pactl" };
+
+#define SKIP_WITHOUT( programs )                                                                   \
+    do {                                                                                           \
+        const std::string missing = MissingPrograms( programs );                                   \
+        if ( !missing.empty() ) {                                                                  \
+            GTEST_SKIP() << "not installed: " << missing;                                          \
+        }                                                                                          \
+    } while ( false )
+
 // A sound server and what it needs, all in one temporary folder, stopped in reverse order.
 class SoundServer {
 public:
@@ -122,6 +153,7 @@ int64_t FirstReading( std::string &said ) {
 // PulseAudio's own figures for the stream: the reading is their median, the stream's buffer and
 // the sink's latency (which saws through one quantum of some 26 ms on a null sink).
 TEST( OutputLatencyPulse, ReadsTheServersFiguresForThisProcessesStream ) {
+    SKIP_WITHOUT( pulseAudioPrograms );
     SoundServer server( false );
     ASSERT_TRUE( server.ready );
     AudioSession session( "pulseaudio" );
@@ -146,6 +178,7 @@ TEST( OutputLatencyPulse, ReadsTheServersFiguresForThisProcessesStream ) {
 // PipeWire's server answers 0 in both figures: the queue is the stream's target length and the
 // graph's quantum, as its properties give them.
 TEST( OutputLatencyPulse, TakesTheQueueFromPipeWiresStreamProperties ) {
+    SKIP_WITHOUT( pipeWirePrograms );
     SoundServer server( true );
     ASSERT_TRUE( server.ready );
     AudioSession session( "pulseaudio" );
