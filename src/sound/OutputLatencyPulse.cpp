@@ -2,14 +2,20 @@
 // stream, asked over a second connection of our own. libpulse is opened at run time, so the demo
 // has no link-time dependency on it and runs where it is missing; SDL has loaded it already when
 // it plays through PulseAudio. The connection runs on libpulse's own thread (a threaded
-// mainloop): a timer there asks for the stream's figures a few times a second and keeps their
-// median in an atomic, so a frame only loads a number and the audio callback is not involved.
-// The median, as the sink's latency saws through its quantum, the stream's buffer dips now and
-// then, and a fresh sink holds a second or so while it takes the stream's latency on.
+// mainloop): a timer there asks for the stream's figures a few times a second and keeps the
+// queue in an atomic, so a frame only loads a number and the audio callback is not involved.
+//
+// The heard clock's line is drawn through the least late of the device's requests, and a request
+// comes right after the server has moved a quantum from the stream's buffer into its sink: at
+// that moment the sink holds the most it ever does. So the queue is the median of the stream's
+// buffer (which dips now and then) plus the most the sink held over the latest readings (its
+// latency saws from a quantum down to nothing between the server's wake-ups; read at random
+// moments, its middle is half a quantum short). A fresh sink holds a second or so while it takes
+// the stream's latency on; that leaves the readings within two seconds.
 //
 // PulseAudio reports the stream's buffer and its sink's latency. PipeWire's server answers 0 in
 // both; there the queue is the stream's target length plus one graph quantum, from the
-// stream's properties.
+// stream's properties, the quantum there standing for the sink.
 #include "sound/OutputLatency.h"
 
 #include <SDL.h>
@@ -27,8 +33,11 @@
 namespace {
 
 const char *const libraryName = "libpulse.so.0";
-const pa_usec_t readingPeriodUs = 100000;   // a reading every 100 ms
-const int keptReadings = 16;                // the median of the latest 1.6 s of readings
+// A reading every 90 to 112 ms, unevenly, so that no sink's period beats with the readings and
+// the sink's most is seen whatever its quantum.
+const pa_usec_t readingPeriodUs = 90000;
+const pa_usec_t readingSpreadMs = 23;
+const int keptReadings = 16;                // the latest 1.6 s of readings
 
 enum class Source { None, Server, Properties };
 
@@ -105,20 +114,23 @@ struct PulseLibrary {
 };
 
 // The stream's queue from its properties, us, as PipeWire's server names them: the target
-// length in bytes, and the graph's quantum as "frames/rate". 0 when either is missing.
-pa_usec_t QueueFromProperties( const PulseLibrary &pulse, const pa_sink_input_info &input ) {
+// length in bytes for the buffer, and the graph's quantum as "frames/rate" for the sink. False
+// when either is missing.
+bool QueueFromProperties( const PulseLibrary &pulse, const pa_sink_input_info &input, pa_usec_t &bufferUs,
+                          pa_usec_t &sinkUs ) {
     const char *tlength = pulse.proplistGets( input.proplist, "pulse.attr.tlength" );
     const char *quantum = pulse.proplistGets( input.proplist, "node.latency" );
     if ( tlength == nullptr || quantum == nullptr ) {
-        return 0;
+        return false;
     }
     long frames = 0;
     long rate = 0;
     if ( sscanf( quantum, "%ld/%ld", &frames, &rate ) != 2 || frames <= 0 || rate <= 0 ) {
-        return 0;
+        return false;
     }
-    const uint64_t bytes = strtoull( tlength, nullptr, 10 );
-    return pulse.bytesToUsec( bytes, &input.sample_spec ) + static_cast<pa_usec_t>( frames ) * 1000000 / rate;
+    bufferUs = pulse.bytesToUsec( strtoull( tlength, nullptr, 10 ), &input.sample_spec );
+    sinkUs = static_cast<pa_usec_t>( frames ) * 1000000 / rate;
+    return bufferUs + sinkUs > 0;
 }
 
 // The connection, its timer and the readings, all owned by libpulse's thread once started.
@@ -179,7 +191,7 @@ public:
         pulse.Close();
     }
 
-    std::atomic<int64_t> latencyUs{ -1 };   // the median of the latest readings; -1 before the first
+    std::atomic<int64_t> latencyUs{ -1 };   // the queue from the latest readings; -1 before the first
     std::atomic<Source> source{ Source::None };
 
 private:
@@ -197,7 +209,9 @@ private:
             watch->EndListing();
             watch->listing = watch->pulse.sinkInputList( watch->context, InputListed, watch );
         }
-        watch->pulse.rttimeRestart( watch->context, event, watch->pulse.rtclockNow() + readingPeriodUs );
+        watch->timerFirings++;
+        const pa_usec_t unevenUs = watch->timerFirings * 7 % readingSpreadMs * 1000;
+        watch->pulse.rttimeRestart( watch->context, event, watch->pulse.rtclockNow() + readingPeriodUs + unevenUs );
     }
 
     // The listing's operation let go of, cancelled if it still runs.
@@ -225,23 +239,26 @@ private:
             return;
         }
         watch->foundIndex = input->index;
-        watch->found = input->buffer_usec + input->sink_usec;
+        watch->foundBuffer = input->buffer_usec;
+        watch->foundSink = input->sink_usec;
         watch->foundSource = Source::Server;
-        if ( watch->found == 0 ) {
-            watch->found = QueueFromProperties( watch->pulse, *input );
-            watch->foundSource = watch->found == 0 ? Source::None : Source::Properties;
+        if ( input->buffer_usec + input->sink_usec == 0 ) {
+            const bool named = QueueFromProperties( watch->pulse, *input, watch->foundBuffer, watch->foundSink );
+            watch->foundSource = named ? Source::Properties : Source::None;
         }
     }
 
-    // The listing's reading into the median.
+    // The listing's reading kept: the queue is the buffer's median and the sink's most.
     void Take() {
         if ( foundSource != Source::None ) {
-            readings[nextReading] = static_cast<int64_t>( found );
+            bufferReadings[nextReading] = static_cast<int64_t>( foundBuffer );
+            sinkReadings[nextReading] = static_cast<int64_t>( foundSink );
             nextReading = ( nextReading + 1 ) % keptReadings;
             readingCount = std::min( readingCount + 1, keptReadings );
-            std::array<int64_t, keptReadings> sorted = readings;
+            std::array<int64_t, keptReadings> sorted = bufferReadings;
             std::nth_element( sorted.begin(), sorted.begin() + readingCount / 2, sorted.begin() + readingCount );
-            latencyUs.store( sorted[readingCount / 2] );
+            const int64_t sinkMost = *std::max_element( sinkReadings.begin(), sinkReadings.begin() + readingCount );
+            latencyUs.store( sorted[readingCount / 2] + sinkMost );
             source.store( foundSource );
         }
         foundIndex = 0;
@@ -254,12 +271,15 @@ private:
     pa_time_event *timer = nullptr;
     pa_operation *listing = nullptr;        // the latest listing of the streams
     bool running = false;                   // libpulse's thread runs
+    unsigned timerFirings = 0;
 
     // The listing under way, on libpulse's thread.
     uint32_t foundIndex = 0;
-    pa_usec_t found = 0;
+    pa_usec_t foundBuffer = 0;
+    pa_usec_t foundSink = 0;
     Source foundSource = Source::None;
-    std::array<int64_t, keptReadings> readings{};  // us, oldest overwritten
+    std::array<int64_t, keptReadings> bufferReadings{};  // us, oldest overwritten
+    std::array<int64_t, keptReadings> sinkReadings{};
     int readingCount = 0;
     int nextReading = 0;
 };

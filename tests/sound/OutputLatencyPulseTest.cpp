@@ -150,8 +150,8 @@ int64_t FirstReading( std::string &said ) {
 
 }  // namespace
 
-// PulseAudio's own figures for the stream: the reading is their median, the stream's buffer and
-// the sink's latency (which saws through one quantum of some 26 ms on a null sink).
+// PulseAudio's own figures for the stream: the reading is the middle of the stream's buffer and
+// the most of the sink's latency (which saws through one quantum of some 26 ms on a null sink).
 TEST( OutputLatencyPulse, ReadsTheServersFiguresForThisProcessesStream ) {
     SKIP_WITHOUT( pulseAudioPrograms );
     SoundServer server( false );
@@ -161,16 +161,19 @@ TEST( OutputLatencyPulse, ReadsTheServersFiguresForThisProcessesStream ) {
     const int64_t readingUs = FirstReading( said );
     ASSERT_GE( readingUs, 0 ) << "no reading";
 
-    std::vector<long> figuresUs;
-    for ( int n = 0; n < 15; n++ ) {
+    std::vector<long> buffersUs;
+    long sinkMostUs = 0;
+    for ( int n = 0; n < 30; n++ ) {
         const std::string inputs = server.Pactl( { "list", "sink-inputs" } ).out;
         ASSERT_NE( inputs.find( "application.process.id = \"" + std::to_string( getpid() ) + "\"" ), std::string::npos ) << inputs;
-        figuresUs.push_back( NumberAfter( inputs, "Buffer Latency:" ) + NumberAfter( inputs, "Sink Latency:" ) );
-        SDL_Delay( 37 );
+        buffersUs.push_back( NumberAfter( inputs, "Buffer Latency:" ) );
+        sinkMostUs = std::max( sinkMostUs, NumberAfter( inputs, "Sink Latency:" ) );
+        SDL_Delay( 17 + n * 7 % 23 );   // uneven, so the sink's saw-tooth is seen at every phase
     }
-    std::sort( figuresUs.begin(), figuresUs.end() );
-    EXPECT_GT( readingUs, 20000 );
-    EXPECT_NEAR( double( readingUs ), double( figuresUs[figuresUs.size() / 2] ), 15000 );
+    std::sort( buffersUs.begin(), buffersUs.end() );
+    EXPECT_GT( sinkMostUs, 10000 ) << "the sink's saw-tooth not seen";
+    EXPECT_NEAR( double( readingUs ), double( buffersUs[buffersUs.size() / 2] + sinkMostUs ), 8000 )
+        << "buffer " << buffersUs[buffersUs.size() / 2] << " us, sink at most " << sinkMostUs << " us";
     EXPECT_NE( said.find( "the sound server's report" ), std::string::npos ) << said;
     EXPECT_EQ( said.find( "Heard clock" ), said.rfind( "Heard clock" ) ) << "said more than once: " << said;
 }
