@@ -9,12 +9,14 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # Packages to build and run the demo.
 demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev
-               libmikmod-dev libminizip-dev zlib1g-dev console-setup-linux)
+               libmikmod-dev libminizip-dev zlib1g-dev console-setup-linux libpulse-dev)
 # Packages the test suite needs on top: unit tests, a virtual X server with the core fonts that
 # SDL's message box draws its text in (only a recommendation of the server's packages), screenshots,
-# players, and Python's numpy and Pillow for the measuring scripts under tools/measure.
+# players, Python's numpy and Pillow for the measuring scripts under tools/measure, and the sound
+# servers the output's latency is read from (PulseAudio, and PipeWire's with its session bus).
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool x11-utils openbox imagemagick
-               sox ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev python3-numpy python3-pil)
+               sox ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev python3-numpy python3-pil
+               pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus)
 
 # Packages of the browser build and its tests: emscripten, Chromium, Python for the page's web
 # server and the browser driver, and dpkg-dev to unpack the Debian source packages the browser

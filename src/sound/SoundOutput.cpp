@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mikmod.h>
 
 #include "diag/LogLine.h"
 #include "sound/HeardClock.h"
+#include "sound/OutputLatency.h"
 
 bool soundDeviceOpen = false;
 bool soundMixerInitialised = false;
@@ -13,9 +15,10 @@ bool soundRunning = false;
 bool soundMixerPulled = false;
 int64_t soundMixedFrames = 0;
 AudioDeviceOpener openAudioDevice = SDL_OpenAudio;
-// What the sound server and its sink hold once the device has taken a buffer. Measured from
-// outside with tools/avsync/measure.sh (SDL's PulseAudio output, PulseAudio 16): with the queue
-// modelled as the device buffer alone, the picture came 81 ms before the sound.
+// What the sound server and its sink hold once the device has taken a buffer, where the output
+// reports nothing. Measured from outside with tools/avsync/measure.sh (SDL's PulseAudio output,
+// PulseAudio 16): with the queue modelled as the device buffer alone, the picture came 81 ms
+// before the sound.
 const int soundOutputLatencyMs = 80;
 
 namespace {
@@ -44,6 +47,14 @@ int64_t tickLeft = 0;                   // frames of the current tick still to m
 int64_t callStart = 0;                  // the mixing call under way: its first frame
 int64_t callFrames = 0;                 // and its length
 int64_t nextTickOffset = 0;             // frames into the call where the next tick starts
+
+// What the output reports of its queue, watched from the first estimate of the sound heard on.
+const int64_t sourceWaitUs = 2000000;   // how long a report may take before the model is named
+int64_t deviceBufferFrames = 0;         // the buffer the device asks for
+int64_t modelQueuedFrames = 0;          // the queue where nothing reports
+bool latencyWatched = false;            // OutputLatencyOpen has been called for this device
+int64_t watchedSinceUs = 0;
+const char *sourceSaid = nullptr;       // the source of the queue last named on stderr
 
 // Frames of one tick at the tempo the player has just set.
 int64_t TickFrames( const MODULE *module ) {
@@ -190,6 +201,8 @@ bool OpenSound( int rate, unsigned int bits, Uint16 samples, int soundEffectVoic
     // The device is open but paused: the callback does not run yet. The lock still orders
     // these writes before the first callback for any observer.
     const int64_t queuedFrames = granted.samples + static_cast<int64_t>( granted.freq ) * soundOutputLatencyMs / 1000;
+    deviceBufferFrames = granted.samples;
+    modelQueuedFrames = queuedFrames;
     SDL_LockAudio();
     InitMixer( MixerMode( granted.channels, granted.format, interpolate ), granted.freq, soundEffectVoices, queuedFrames );
     SDL_UnlockAudio();
@@ -233,6 +246,11 @@ void PauseSound() {
 
 void CloseSound() {
     PauseSound();
+    if ( latencyWatched ) {
+        OutputLatencyClose();
+        latencyWatched = false;
+        sourceSaid = nullptr;
+    }
     if ( soundDeviceOpen ) {
         SDL_CloseAudio();
     }
@@ -265,7 +283,26 @@ void PullMixer( int64_t untilFrame ) {
 }
 
 HeardSound HeardAt( int64_t nowUs, int extraLatencyMs ) {
+    if ( soundDeviceOpen && !latencyWatched ) {
+        OutputLatencyOpen( heardClock.rate );
+        latencyWatched = true;
+        watchedSinceUs = nowUs;
+    }
+    int64_t reportedUs = 0;
+    const bool reported = latencyWatched && OutputLatencyRead( nowUs, reportedUs );
+    if ( latencyWatched && ( reported || nowUs - watchedSinceUs >= sourceWaitUs ) ) {
+        const char *source = OutputLatencySource();
+        if ( sourceSaid == nullptr || strcmp( source, sourceSaid ) != 0 ) {
+            LogLine( "Heard clock: the output's queue taken from %s", source );
+            sourceSaid = source;
+        }
+    }
+
     SDL_LockAudio();
+    if ( latencyWatched ) {
+        heardClock.queuedFrames =
+            reported ? deviceBufferFrames + reportedUs * heardClock.rate / 1000000 : modelQueuedFrames;
+    }
     const int64_t extraFrames = static_cast<int64_t>( heardClock.rate ) * extraLatencyMs / 1000;
     HeardSound heard;
     heard.frame = heardClock.HeardAt( nowUs, extraFrames );

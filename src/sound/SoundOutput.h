@@ -38,10 +38,12 @@ struct HeardSound {
     int64_t     frame;
     SongPlace   place;
 };
-// What is heard at nowUs, with extraLatencyMs more output latency than the model's; with the
-// device locked.
+// What is heard at nowUs, with extraLatencyMs more output latency than the output reports (or
+// the model assumes, where it reports nothing); with the device locked. The first call starts
+// watching what the output reports, and the source of the queue is named once on stderr.
 HeardSound  HeardAt( int64_t nowUs, int extraLatencyMs );
-// The output's latency beyond the device buffer that the heard clock's model assumes, ms.
+// The output's latency beyond the device buffer that the heard clock's model assumes where the
+// output reports nothing, ms.
 extern const int soundOutputLatencyMs;
 // Microseconds on the steady clock the callback stamps its requests with.
 int64_t SoundNowUs();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -64,11 +66,10 @@ protected:
 
 }  // namespace
 
-// The device asks every 92.88 ms, once 4 ms late, once 3 ms early, then stalls for half a
-// second; a frame is drawn every 7 ms. At each frame the place reported is the module's at the
-// estimated heard frame. The estimate follows the regular line of the requests within a
-// millisecond through the late and the early one, never goes back, and holds at the last frame
-// handed while the device stalls.
+// The device asks every 92.88 ms, once 4 ms late, once 3 ms late, then stalls for half a second;
+// a frame is drawn every 7 ms. At each frame the place reported is the module's at the estimated
+// heard frame. The estimate follows the regular line of the requests within a millisecond through
+// the late ones, never goes back, and holds at the last frame handed while the device stalls.
 TEST_F( HeardSoundTest, EachFrameSeesTheModulesPlaceAtTheHeardFrame ) {
     const int requests = 40;
     const int stallAt = 30;
@@ -79,7 +80,7 @@ TEST_F( HeardSoundTest, EachFrameSeesTheModulesPlaceAtTheHeardFrame ) {
     std::vector<int64_t> requestUs;
     for ( int k = 0; k < requests; k++ ) {
         int64_t at = firstUs + int64_t( k ) * bufferFrames * 1000000 / demoSound.rate;
-        at += k == 12 ? 4000 : k == 20 ? -3000 : 0;
+        at += k == 12 ? 4000 : k == 20 ? 3000 : 0;
         at += k >= stallAt ? stallUs : 0;
         requestUs.push_back( at );
     }
@@ -133,11 +134,12 @@ TEST_F( HeardSoundTest, EachFrameSeesTheModulesPlaceAtTheHeardFrame ) {
     music.Free();
 }
 
-// The estimate alone: the line is the median of the latest requests' lines, so a late or an
-// early request does not move it, a lasting shift moves it once it holds for more than half the
-// requests kept; one half a buffer off (a stall) is taken as it is, yet never takes the estimate
-// back; a stalled device holds it.
-TEST( HeardClock, FollowsTheRequestsMedianAndHoldsOnAStall ) {
+// The estimate alone: the line is the earliest of the requests' lines, so a late request does
+// not move it and an early one moves it at once; a lasting lateness under 30 ms (here more than a
+// quarter buffer) is the server's steps, not a move; more than that for 31 requests in a row, the
+// output has moved. One half a buffer off (a stall) is taken as it is, yet never takes the
+// estimate back; a stalled device holds it.
+TEST( HeardClock, FollowsTheEarliestRequestsAndHoldsOnAStall ) {
     HeardClock clock;
     clock.Reset( 1000, 150 );                       // 1 frame a ms, 150 frames queued
     EXPECT_EQ( clock.HeardAt( 0, 0 ), -1 );
@@ -153,21 +155,82 @@ TEST( HeardClock, FollowsTheRequestsMedianAndHoldsOnAStall ) {
     EXPECT_EQ( clock.HeardAt( 310000, 0 ), 160 );
     EXPECT_EQ( clock.HeardAt( 900000, 0 ), 299 );   // stalled: the last frame handed
 
-    // Regular requests every 100 ms from 1 s on, one 20 ms late, one 15 ms early: the line
-    // stays theirs (heard 150 frames behind the latest buffer's end at its request).
+    // Requests every 100 ms from 1 s on, lateness as given, ms; the estimate 30 ms after each
+    // request, against the regular line (heard 150 frames behind the latest buffer's end at its
+    // request, 30 frames on).
+    struct Step { int requests; int lateMs; int expectedMs; };
+    const Step steps[] = {
+        { 8, 0, 0 }, { 1, 20, 0 }, { 3, 0, 0 }, { 1, 15, 0 },   // late ones do not move it
+        { 1, -5, 5 }, { 5, 0, 5 },                              // an early one does, and holds
+        { 40, 12, 5 },                                          // lasting, under 30 ms
+        { 30, 40, 5 }, { 1, 40, -40 }, { 5, 40, -40 },          // more, for 31 requests: moved
+    };
     clock.Reset( 1000, 150 );
     int64_t handed = 0;
-    for ( int k = 0; k < 20; k++ ) {
-        handed += 100;
-        clock.Request( 1000000 + k * 100000 + ( k == 8 ? 20000 : k == 12 ? -15000 : 0 ), handed );
-        EXPECT_EQ( clock.HeardAt( 1000000 + k * 100000 + 30000, 0 ), handed - 150 + 30 ) << "request " << k;
+    int k = 0;
+    for ( const Step &step : steps ) {
+        for ( int n = 0; n < step.requests; n++, k++ ) {
+            handed += 100;
+            const int64_t regularUs = 1000000 + int64_t( k ) * 100000;
+            clock.Request( regularUs + step.lateMs * 1000, handed );
+            const int64_t heard = clock.HeardAt( regularUs + step.lateMs * 1000 + 30000, 0 );
+            const int64_t regular = handed - 150 + 30 + step.lateMs;
+            if ( step.expectedMs >= 0 || n + 1 == step.requests ) {
+                EXPECT_EQ( heard, regular + step.expectedMs ) << "request " << k;
+            }
+        }
     }
-    // From there every request 10 ms later: the line moves when more than half of the 31 kept
-    // are as late (the 15th such request, with the one 20 ms late).
-    for ( int k = 20; k < 40; k++ ) {
-        handed += 100;
-        clock.Request( 1000000 + k * 100000 + 10000, handed );
-        EXPECT_EQ( clock.HeardAt( 1000000 + k * 100000 + 40000, 0 ), handed - 150 + ( k - 20 < 14 ? 40 : 30 ) ) << "request " << k;
+}
+
+// A device at its true rate behind a sound server that takes sound in quanta: the device asks
+// for a buffer at the first quantum's end where the server has room for it, a scheduling delay of
+// up to 2 ms later. The lateness walks through the quantum as the buffer's period and the quantum
+// beat against each other; for three minutes the estimate stays within 2 ms of the frame the
+// server plays, from the first quantum's beat on (and within one quantum before it).
+TEST( HeardClock, StaysOnADeviceAtItsTrueRateForMinutes ) {
+    struct Device { int rate; int quantumFrames; int bufferFrames; };
+    const Device devices[] = {
+        { 44100, 1169, 4096 },      // 26.5 ms quanta
+        { 48000, 1024, 4096 },      // 21.3 ms
+        { 44100, 441, 1024 },       // 10 ms, a smaller buffer
+    };
+    for ( const Device &device : devices ) {
+        const int64_t rate = device.rate;
+        const int64_t target = device.bufferFrames + device.quantumFrames;    // the server's fill
+        const int64_t sinkFrames = device.quantumFrames;                      // behind the server's reading
+        HeardClock clock;
+        clock.Reset( device.rate, target + sinkFrames );
+        const int64_t startUs = 5000000;
+        const int64_t durationUs = 180000000;
+        const int64_t settleUs = 30000000;
+        uint32_t random = 12345;
+        int64_t handed = device.bufferFrames;
+        clock.Request( startUs, handed );
+        double worstMs = 0;
+        double worstEarlyMs = 0;
+        int64_t nextFrameUs = startUs;
+        for ( int64_t quantum = 1;; quantum++ ) {
+            const int64_t endUs = startUs + quantum * device.quantumFrames * 1000000 / rate;
+            if ( endUs > startUs + durationUs ) {
+                break;
+            }
+            // Frames drawn every 7 ms up to this quantum's end, against the frame played then.
+            for ( ; nextFrameUs < endUs; nextFrameUs += 7000 ) {
+                const int64_t truth = ( nextFrameUs - startUs ) * rate / 1000000 - sinkFrames;
+                const double offMs = double( clock.HeardAt( nextFrameUs, 0 ) - truth ) * 1000 / rate;
+                double &worst = nextFrameUs - startUs < settleUs ? worstEarlyMs : worstMs;
+                worst = std::max( worst, std::abs( offMs ) );
+            }
+            const int64_t consumed = quantum * device.quantumFrames;
+            while ( handed - consumed <= target - device.bufferFrames ) {
+                random = random * 1103515245 + 12345;
+                handed += device.bufferFrames;
+                clock.Request( endUs + ( random >> 16 ) % 2000, handed );
+            }
+        }
+        const double quantumMs = device.quantumFrames * 1000.0 / rate;
+        EXPECT_LE( worstMs, 2.0 ) << device.rate << " Hz, quanta of " << device.quantumFrames;
+        EXPECT_LE( worstEarlyMs, quantumMs ) << device.rate << " Hz, quanta of " << device.quantumFrames;
     }
 }
 

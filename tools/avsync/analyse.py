@@ -94,11 +94,18 @@ def calibrate(rec):
     samples, starts = audio(rec)
     flashes = [(frames[i - 1][0] + frames[i][0]) / 2 for i in range(1, len(frames))
                if frames[i - 1][1] < 128 <= frames[i][1]]
+    # A click: a sample above 10000 within 2 ms of an onset above 1000 that follows 100 ms of
+    # quiet (a server that resamples, as PipeWire's does, smooths the click's first samples).
     clicks = []
     quiet = 0
+    onset = None
     for i, s in enumerate(samples):
-        if abs(s) > 10000 and quiet > RATE // 10:
-            clicks.append(sample_time(starts, i))
+        if abs(s) > 1000 and quiet > RATE // 10:
+            onset = i
+        if onset is not None and abs(s) > 10000:
+            if i - onset <= RATE // 500:
+                clicks.append(sample_time(starts, i))
+            onset = None
         quiet = 0 if abs(s) > 1000 else quiet + 1
     offsets = []
     for f in flashes:

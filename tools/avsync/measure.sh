@@ -8,8 +8,10 @@
 #
 # usage: tools/avsync/measure.sh BUILD_DIR WORK_DIR [DEMO OPTION]...
 #   e.g. tools/avsync/measure.sh build /tmp/av-heard --sync heard
-# Needs Debian's xvfb, pulseaudio, ffmpeg and python3; takes about eight minutes (the whole song,
-# then the analysis).
+# AVSYNC_SERVER=pipewire runs PipeWire's PulseAudio server instead (pipewire, pipewire-pulse and
+# wireplumber, with a private session bus for wireplumber), its null sink made the default.
+# Needs Debian's xvfb, pulseaudio (or the PipeWire packages), ffmpeg and python3; takes about
+# eight minutes (the whole song, then the analysis).
 # Not part of the test suite: it measures, and prints the figures.
 set -euo pipefail
 
@@ -53,17 +55,41 @@ read -r -t 10 number <"$fifo"
 rm -f "$fifo"
 export DISPLAY=":$number"
 
-HOME="$work" XDG_RUNTIME_DIR="$work/run" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    --disallow-exit --disable-shm=yes --use-pid-file=no \
-    -L "module-null-sink sink_name=rig rate=44100 channels=2" \
-    -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" >"$work/pulse.log" 2>&1 &
-pids+=($!)
-export PULSE_SERVER="unix:$work/native"
+if [ "${AVSYNC_SERVER:-pulseaudio}" = pipewire ]; then
+    # Everything of PipeWire's in the work folder: its runtime folder, its settings and state,
+    # and the session bus wireplumber needs.
+    chmod 700 "$work/run"
+    export HOME="$work" XDG_RUNTIME_DIR="$work/run" PIPEWIRE_RUNTIME_DIR="$work/run"
+    export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+    dbus-daemon --session --address="unix:path=$work/bus" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
+    pids+=($!)
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
+    sleep 0.3
+    pipewire >"$work/pipewire.log" 2>&1 &
+    pids+=($!)
+    sleep 0.5
+    wireplumber >"$work/wireplumber.log" 2>&1 &
+    pids+=($!)
+    pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
+    pids+=($!)
+    export PULSE_SERVER="unix:$work/run/pulse/native"
+else
+    HOME="$work" XDG_RUNTIME_DIR="$work/run" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+        --disallow-exit --disable-shm=yes --use-pid-file=no \
+        -L "module-null-sink sink_name=rig rate=44100 channels=2" \
+        -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" >"$work/pulse.log" 2>&1 &
+    pids+=($!)
+    export PULSE_SERVER="unix:$work/native"
+fi
 export SDL_AUDIODRIVER=pulseaudio
 for _ in $(seq 1 50); do
     pactl info >/dev/null 2>&1 && break
     sleep 0.1
 done
+if [ "${AVSYNC_SERVER:-pulseaudio}" = pipewire ]; then
+    pactl load-module module-null-sink sink_name=rig rate=44100 channels=2 >/dev/null
+    pactl set-default-sink rig
+fi
 
 # Records the screen and the sink into $1 until stop_recording.
 start_recording() {

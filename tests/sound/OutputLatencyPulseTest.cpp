@@ -1,0 +1,223 @@
+// What the sound server reports of this process's stream, read against a server of the test's
+// own (PulseAudio, or PipeWire's PulseAudio server) with a null sink, in a private runtime folder
+// and socket; and the fixed model where nothing reports.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "AudioSession.h"
+#include "sound/OutputLatency.h"
+#include "sound/SoundOutput.h"
+#include "support/Process.h"
+
+namespace {
+
+// The programs of those not found on PATH, separated by spaces; empty when all are there.
+std::string MissingPrograms( const std::vector<std::string> &programs ) {
+    const char *path = getenv( "PATH" );
+    std::string missing;
+    for ( const std::string &program : programs ) {
+        bool found = false;
+        std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+        for ( size_t start = 0; !found && start <= folders.size(); ) {
+            const size_t end = std::min( folders.find( ':', start ), folders.size() );
+            found = access( ( folders.substr( start, end - start ) + "/" + program ).c_str(), X_OK ) == 0;
+            start = end + 1;
+        }
+        if ( !found ) {
+            missing += ( missing.empty() ? "" : " " ) + program;
+        }
+    }
+    return missing;
+}
+
+// What each server needs installed: without it the test is skipped, saying what is missing.
+const std::vector<std::string> pulseAudioPrograms = { "pulseaudio", "pactl" };
+const std::vector<std::string> pipeWirePrograms = { "pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon", "pactl" };
+
+#define SKIP_WITHOUT( programs )                                                                   \
+    do {                                                                                           \
+        const std::string missing = MissingPrograms( programs );                                   \
+        if ( !missing.empty() ) {                                                                  \
+            GTEST_SKIP() << "not installed: " << missing;                                          \
+        }                                                                                          \
+    } while ( false )
+
+// A sound server and what it needs, all in one temporary folder, stopped in reverse order.
+class SoundServer {
+public:
+    explicit SoundServer( bool pipewire ) : folder( MakeTempDir( "pulse" ) ) {
+        const std::string run = folder + "/run";
+        mkdir( run.c_str(), 0700 );
+        environment = { "HOME=" + folder, "XDG_RUNTIME_DIR=" + run, "PIPEWIRE_RUNTIME_DIR=" + run,
+                        "XDG_CONFIG_HOME=" + folder + "/config", "XDG_STATE_HOME=" + folder + "/state",
+                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/bus" };
+        if ( pipewire ) {
+            Start( { "dbus-daemon", "--session", "--address=unix:path=" + folder + "/bus", "--nofork", "--nopidfile" } );
+            Start( { "pipewire" } );
+            usleep( 300000 );
+            Start( { "wireplumber" } );
+            Start( { "pipewire-pulse" } );
+            server = "unix:" + run + "/pulse/native";
+        } else {
+            Start( { "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--disable-shm=yes",
+                     "--use-pid-file=no", "-L", "module-null-sink sink_name=rig rate=44100 channels=2", "-L",
+                     "module-native-protocol-unix socket=" + folder + "/native auth-anonymous=1" } );
+            server = "unix:" + folder + "/native";
+        }
+        setenv( "PULSE_SERVER", server.c_str(), 1 );
+        for ( int tries = 0; tries < 100 && !ready; tries++ ) {
+            ready = Pactl( { "info" } ).exitCode == 0;
+            if ( !ready ) {
+                usleep( 50000 );
+            }
+        }
+        if ( ready && pipewire ) {
+            // PipeWire's own fallback sink would be the default otherwise.
+            ready = Pactl( { "load-module", "module-null-sink", "sink_name=rig", "rate=44100", "channels=2" } ).exitCode == 0 &&
+                    Pactl( { "set-default-sink", "rig" } ).exitCode == 0;
+        }
+    }
+    ~SoundServer() {
+        unsetenv( "PULSE_SERVER" );
+        for ( auto pid = pids.rbegin(); pid != pids.rend(); ++pid ) {
+            StopBackground( *pid );
+        }
+        RemoveTree( folder );
+    }
+
+    ProcessResult Pactl( std::vector<std::string> arguments ) {
+        arguments.insert( arguments.begin(), "/usr/bin/pactl" );
+        ProcessOptions options;
+        options.timeoutMs = 5000;
+        return RunProcess( arguments, options );
+    }
+
+    bool ready = false;
+
+private:
+    void Start( const std::vector<std::string> &argv ) { pids.push_back( StartBackground( argv, environment ) ); }
+
+    std::string folder;
+    std::string server;
+    std::vector<std::string> environment;
+    std::vector<int> pids;
+};
+
+// The first whole number after label in text, or -1.
+long NumberAfter( const std::string &text, const std::string &label ) {
+    std::smatch match;
+    if ( !std::regex_search( text, match, std::regex( label + "[^0-9]*([0-9]+)" ) ) ) {
+        return -1;
+    }
+    return std::stol( match[1] );
+}
+
+// The device opened on the server, playing silence, and the output watched from the first
+// estimate of the sound heard on; the first reading, us, or -1 when none comes within 3 s.
+int64_t FirstReading( std::string &said ) {
+    EXPECT_TRUE( OpenSound( demoSound ) );
+    EXPECT_TRUE( soundDeviceOpen );
+    ResumeSound();
+    testing::internal::CaptureStderr();
+    int64_t latencyUs = -1;
+    for ( int waited = 0; waited < 3000; waited += 10 ) {
+        HeardAt( SoundNowUs(), 0 );
+        if ( OutputLatencyRead( SoundNowUs(), latencyUs ) ) {
+            break;
+        }
+        latencyUs = -1;
+        SDL_Delay( 10 );
+    }
+    // Four seconds of readings: a fresh null sink first plays out the two seconds it holds when
+    // a stream joins, and the median takes a second and a half to leave that behind. Frames that
+    // name the source no more.
+    for ( int frame = 0; frame < 400; frame++ ) {
+        HeardAt( SoundNowUs(), 0 );
+        SDL_Delay( 10 );
+    }
+    OutputLatencyRead( SoundNowUs(), latencyUs );
+    said = testing::internal::GetCapturedStderr();
+    return latencyUs;
+}
+
+}  // namespace
+
+// PulseAudio's own figures for the stream: the reading is the middle of the stream's buffer and
+// the most of the sink's latency (which saws through one quantum of some 26 ms on a null sink).
+TEST( OutputLatencyPulse, ReadsTheServersFiguresForThisProcessesStream ) {
+    SKIP_WITHOUT( pulseAudioPrograms );
+    SoundServer server( false );
+    ASSERT_TRUE( server.ready );
+    AudioSession session( "pulseaudio" );
+    std::string said;
+    const int64_t readingUs = FirstReading( said );
+    ASSERT_GE( readingUs, 0 ) << "no reading";
+
+    std::vector<long> buffersUs;
+    long sinkMostUs = 0;
+    for ( int n = 0; n < 30; n++ ) {
+        const std::string inputs = server.Pactl( { "list", "sink-inputs" } ).out;
+        ASSERT_NE( inputs.find( "application.process.id = \"" + std::to_string( getpid() ) + "\"" ), std::string::npos ) << inputs;
+        buffersUs.push_back( NumberAfter( inputs, "Buffer Latency:" ) );
+        sinkMostUs = std::max( sinkMostUs, NumberAfter( inputs, "Sink Latency:" ) );
+        SDL_Delay( 17 + n * 7 % 23 );   // uneven, so the sink's saw-tooth is seen at every phase
+    }
+    std::sort( buffersUs.begin(), buffersUs.end() );
+    EXPECT_GT( sinkMostUs, 10000 ) << "the sink's saw-tooth not seen";
+    EXPECT_NEAR( double( readingUs ), double( buffersUs[buffersUs.size() / 2] + sinkMostUs ), 8000 )
+        << "buffer " << buffersUs[buffersUs.size() / 2] << " us, sink at most " << sinkMostUs << " us";
+    EXPECT_NE( said.find( "the sound server's report" ), std::string::npos ) << said;
+    EXPECT_EQ( said.find( "Heard clock" ), said.rfind( "Heard clock" ) ) << "said more than once: " << said;
+}
+
+// PipeWire's server answers 0 in both figures: the queue is the stream's target length and the
+// graph's quantum, as its properties give them.
+TEST( OutputLatencyPulse, TakesTheQueueFromPipeWiresStreamProperties ) {
+    SKIP_WITHOUT( pipeWirePrograms );
+    SoundServer server( true );
+    ASSERT_TRUE( server.ready );
+    AudioSession session( "pulseaudio" );
+    std::string said;
+    const int64_t readingUs = FirstReading( said );
+    ASSERT_GE( readingUs, 0 ) << "no reading";
+
+    const std::string inputs = server.Pactl( { "list", "sink-inputs" } ).out;
+    ASSERT_EQ( NumberAfter( inputs, "Buffer Latency:" ), 0 ) << inputs;
+    const long tlengthBytes = NumberAfter( inputs, "pulse.attr.tlength = \"" );
+    std::smatch quantum;
+    ASSERT_TRUE( std::regex_search( inputs, quantum, std::regex( "node.latency = \"([0-9]+)/([0-9]+)\"" ) ) ) << inputs;
+    const int64_t expectedUs = int64_t( tlengthBytes ) / demoFrameBytes * 1000000 / 44100 +
+                               std::stoll( quantum[1] ) * 1000000 / std::stoll( quantum[2] );
+    EXPECT_NEAR( double( readingUs ), double( expectedUs ), 1000 ) << inputs;
+    EXPECT_NE( said.find( "the stream's properties" ), std::string::npos ) << said;
+}
+
+// Where nothing reports (no server; SDL's dummy output), the heard clock keeps its model and
+// says so once.
+TEST( OutputLatencyPulse, KeepsTheModelWhereNothingReports ) {
+    setenv( "PULSE_SERVER", "unix:/nonexistent-orbivolta-folder/native", 1 );
+    AudioSession session( "dummy" );
+    ASSERT_TRUE( OpenSound( demoSound ) );
+    ResumeSound();
+    testing::internal::CaptureStderr();
+    const int64_t startUs = SoundNowUs();
+    int64_t latencyUs = 0;
+    bool reported = false;
+    while ( SoundNowUs() - startUs < 2200000 ) {
+        HeardAt( SoundNowUs(), 0 );
+        reported = reported || OutputLatencyRead( SoundNowUs(), latencyUs );
+        SDL_Delay( 20 );
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv( "PULSE_SERVER" );
+    EXPECT_FALSE( reported );
+    EXPECT_EQ( said, std::string( "Heard clock: the output's queue taken from " ) + OutputLatencySource() + "\n" );
+}
