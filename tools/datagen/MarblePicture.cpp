@@ -59,11 +59,14 @@ Picture MakeMarblePicture() {
     picture.Shade( [&]( double x, double y ) {
         const double angle = std::atan2( y - centre, x - centre );
         const double radius = std::hypot( x - centre, y - centre );
-        // The stone's hue by wedge; lighter and deeper by a slower wave of its own.
+        // The stone's hue by wedge; lighter and deeper by a slower wave of its own, with a
+        // sharp turn between the two. Lighter and deeper are the same hue brightened or
+        // darkened, not mixed with white or black, so the swirl keeps both its colour and
+        // its light and dark.
         const double wedge = Veins( angle, radius, 2.0, 1.2, clouds, 5.0 );
-        const double light = std::clamp( wedge * 1.6 + 0.5, 0.0, 1.0 );
+        const double light = std::clamp( wedge * 4.0 + 0.5, 0.0, 1.0 );
         const Colour stone = StoneAt( angle, radius, clouds );
-        Colour colour = Mix( Scale( stone, 0.32 ), Mix( stone, Rgb( 255, 255, 255 ), 0.3 ), light );
+        Colour colour = Mix( Scale( stone, 0.16 ), Scale( stone, 1.6 ), light );
         // Main veins: broad lines, white with a pale halo on the deep stone, dark on the light.
         const double band = std::fabs( Veins( angle, radius, 4.0, 4.0, veins, 0.0 ) );
         colour = Mix( colour, Mix( halo, darkVein, light ), std::exp( -band * 3.0 ) * 0.5 );
