@@ -18,8 +18,8 @@ const double pupilRadius = 13.0;
 
 // Bright and strongly coloured all over: the closing scenes blend the picture so faintly that
 // what they keep of it is a darker, smeared copy, and only a vivid picture stays vivid there.
-const Colour skinLight = Rgb( 255, 204, 168 );
-const Colour skinDark = Rgb( 214, 104, 84 );
+const Colour skinLight = Rgb( 255, 184, 128 );
+const Colour skinDark = Rgb( 222, 84, 60 );
 const Colour crease = Rgb( 160, 96, 84 );
 const Colour lidLine = Rgb( 52, 24, 28 );
 const Colour lowerLid = Rgb( 196, 116, 106 );
