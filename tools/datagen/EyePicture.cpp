@@ -42,6 +42,12 @@ const Colour shadowInner = Rgb( 150, 60, 200 );
 const Colour shadowMiddle = Rgb( 40, 110, 240 );
 const Colour shadowOuter = Rgb( 20, 190, 190 );
 const double shadowHeight = 46.0;           // pixels above the lid where the shadow has faded
+// Below the lower lid the cheek falls into a deep wine shadow. The closing scenes' feedback
+// carries what lies under the eye outwards to the bottom rows, where their scroller runs: a
+// dark cheek there gives the scroller a dark field.
+const Colour cheekShadow = Rgb( 44, 6, 22 );
+const double cheekShadowTop = 176.0;        // the row where it begins,
+const double cheekShadowDepth = 40.0;       // and how many rows down it takes to deepen fully
 
 // The radius and centre height of the circle through both corners and the lid's apex.
 struct LidCircle {
@@ -179,6 +185,8 @@ Picture MakeEyePicture() {
             const double d = shapes::Length( ( x + 0.5 - 128.0 ) / 150.0, ( y + 0.5 - 128.0 ) / 105.0 );
             const double t = std::clamp( ( d - 0.6 ) / 0.5, 0.0, 1.0 );
             picture.At( x, y ) = Scale( picture.At( x, y ), 1.0 - 0.3 * t * t * ( 3.0 - 2.0 * t ) );
+            const double low = std::clamp( ( y + 0.5 - cheekShadowTop ) / cheekShadowDepth, 0.0, 1.0 );
+            picture.At( x, y ) = Mix( picture.At( x, y ), cheekShadow, 0.85 * low * low * ( 3.0 - 2.0 * low ) );
         }
     }
     return picture;
