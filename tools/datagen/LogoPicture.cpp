@@ -24,9 +24,9 @@ const double shadowOffset = 4.0;
 // The chrome is bright all over: the scene blends the picture at a quarter strength, so the
 // letters stand out only by as much light as they bring.
 const Colour skyTop = Rgb( 255, 255, 255 );     // the chrome: a white sky above the horizon,
-const Colour skyLow = Rgb( 110, 170, 255 );     // light blue just above it,
-const Colour groundHigh = Rgb( 255, 150, 215 ); // a pink ground under it
-const Colour groundLow = Rgb( 255, 224, 120 );  // glowing gold at the foot
+const Colour skyLow = Rgb( 180, 215, 255 );     // pale blue just above it,
+const Colour groundHigh = Rgb( 255, 196, 232 ); // a pale pink ground under it
+const Colour groundLow = Rgb( 255, 240, 168 );  // glowing gold at the foot
 const Colour edge = Rgb( 20, 10, 50 );
 const Colour shadow = Rgb( 50, 20, 80 );
 // The ground: near black indigo, a little lighter in a soft band behind the letters, with
@@ -130,7 +130,7 @@ Colour ChromeAt( const std::vector<Placed> &name, double x, double y ) {
     const double gx = NameDistance( name, x + 0.5, y ) - NameDistance( name, x - 0.5, y );
     const double gy = NameDistance( name, x, y + 0.5 ) - NameDistance( name, x, y - 0.5 );
     const double facing = -( gx * -0.6 + gy * -0.8 );        // towards a light at the top left
-    colour = Scale( colour, 0.8 + 0.3 * std::sqrt( depth ) + 0.2 * facing * ( 1.0 - depth ) );
+    colour = Scale( colour, 0.92 + 0.2 * std::sqrt( depth ) + 0.15 * facing * ( 1.0 - depth ) );
     const double highlight = std::exp( -std::pow( ( depth - 0.55 ) * 5.0, 2.0 ) ) * std::max( 0.0, facing );
     return Mix( colour, skyTop, std::clamp( highlight * 0.8, 0.0, 1.0 ) );
 }
