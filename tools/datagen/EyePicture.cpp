@@ -119,9 +119,10 @@ Colour IrisAt( const Noise &fibres, double x, double y ) {
     // they turn under the zoom.
     const double streak = fibres.Fractal( ( angle + M_PI ) * 12.0, r * 2.0, 4 );
     colour = Scale( colour, 0.9 + streak * 1.4 );
-    // A ring of dark and light spokes half-way out.
-    const double spokes = std::cos( angle * 24.0 ) * std::exp( -std::pow( ( r - 0.62 ) / 0.12, 2.0 ) );
-    colour = Scale( colour, 1.0 + spokes * 0.35 );
+    // A broad ring of dark and light spokes across the iris: the zoom leaves a turning ghost
+    // of the picture under it, and the spokes are what shows that ghost turning.
+    const double spokes = std::cos( angle * 36.0 ) * std::exp( -std::pow( ( r - 0.62 ) / 0.22, 2.0 ) );
+    colour = Scale( colour, 1.0 + spokes * 0.6 );
     colour = Mix( colour, limbus, std::clamp( ( r - 0.92 ) / 0.08, 0.0, 1.0 ) * 0.8 );
     // The upper lid casts a shadow on the iris as on the white.
     const double underLid = std::clamp( 1.0 - UpperLid( x, y, 0.0 ) / 30.0, 0.0, 1.0 );
