@@ -198,6 +198,24 @@ TEST( Pictures, EyeKeepsItsColoursAveragedAlongRaysFromTheCentre ) {
     EXPECT_TRUE( blue );
 }
 
+// The closing scroller runs at y 210 over the eye's feedback, which carries what lies under the
+// eye down to those rows: the picture's foot must be dark, the rest of it as bright as before.
+TEST( Pictures, EyeIsDarkUnderTheClosingScroller ) {
+    SurfacePtr eye = LoadPicture( "data/tuto.bmp" );
+    ASSERT_NE( eye, nullptr );
+    double foot = 0.0, whole = 0.0;
+    for ( int y = 0; y < 256; y++ ) {
+        for ( int x = 0; x < 256; x++ ) {
+            const Shade shade = ShadeAt( eye.get(), x, y );
+            const double l = 0.2126 * shade.r + 0.7152 * shade.g + 0.0722 * shade.b;
+            whole += l / ( 256.0 * 256.0 );
+            foot += y >= 200 ? l / ( 56.0 * 256.0 ) : 0.0;
+        }
+    }
+    EXPECT_LT( foot, 50.0 );
+    EXPECT_GT( whole, 90.0 );
+}
+
 // Black is the colour key: the emblem shows it only where the background shows through,
 // in regions that touch the border or are large gaps in the shape, never as stray specks.
 TEST( Pictures, EmblemIsBlackOnlyWhereSeeThrough ) {
