@@ -28,10 +28,10 @@ const Colour scleraShade = Rgb( 206, 184, 190 );
 // The iris in sectors of amber, green and blue around the pupil. The closing scenes' feedback
 // magnifies about the centre, so what they show is the picture averaged along rays from it:
 // colours set around the centre survive that as coloured rays, colours set in rings would
-// mix into one.
+// mix into one. One wide sector of each: the feedback's jitter and its turning to and fro mix
+// neighbouring sectors, and narrow ones would mix into olive.
 const Colour irisSectors[] = { Rgb( 255, 184, 40 ), Rgb( 30, 196, 120 ), Rgb( 24, 110, 235 ) };
-const int irisSectorCount = 9;              // three turns of the three colours,
-const double irisTurnLight[] = { 1.0, 0.78, 1.15 };     // each turn a little lighter or deeper
+const int irisSectorCount = 3;
 const Colour irisCentre = Rgb( 255, 214, 120 );   // a light amber ring around the pupil
 const Colour limbus = Rgb( 12, 24, 36 );
 const Colour pupil = Rgb( 6, 6, 10 );
@@ -111,8 +111,7 @@ Colour IrisAt( const Noise &fibres, double x, double y ) {
     const double sector = ( angle / ( 2.0 * M_PI ) + 0.5 ) * irisSectorCount;
     const int first = static_cast<int>( sector ) % irisSectorCount;
     const double blend = std::clamp( ( sector - std::floor( sector ) - 0.6 ) / 0.4, 0.0, 1.0 );
-    Colour colour = Mix( Scale( irisSectors[first % 3], irisTurnLight[first / 3] ),
-                         Scale( irisSectors[( first + 1 ) % 3], irisTurnLight[( first + 1 ) % irisSectorCount / 3] ),
+    Colour colour = Mix( irisSectors[first], irisSectors[( first + 1 ) % irisSectorCount],
                          blend * blend * ( 3.0 - 2.0 * blend ) );
     colour = Mix( irisCentre, colour, std::clamp( ( r - 0.26 ) / 0.1, 0.0, 1.0 ) );
     // Radial fibres, noise stretched along the radius: strong ones, so that the spokes show as
