@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <SDL.h>
 #include <fstream>
@@ -34,6 +35,30 @@ Uint32 Rgb( SDL_Surface *surface, int x, int y ) {
     return static_cast<Uint32 *>( surface->pixels )[y * surface->pitch / 4 + x] & 0xFFFFFF;
 }
 
+struct Shade {
+    double r, g, b;             // 0..255
+    double Saturation() const {
+        const double top = std::max( { r, g, b } );
+        return top > 0.0 ? ( top - std::min( { r, g, b } ) ) / top : 0.0;
+    }
+    // The hue's sixth of the colour circle: 0 red, 1 yellow, 2 green, 3 cyan, 4 blue, 5 magenta.
+    int Sextant() const {
+        const double top = std::max( { r, g, b } );
+        const double span = top - std::min( { r, g, b } );
+        double hue = 0.0;
+        if ( span <= 0.0 ) return 0;
+        if ( top == r ) hue = std::fmod( ( g - b ) / span + 6.0, 6.0 );
+        else if ( top == g ) hue = ( b - r ) / span + 2.0;
+        else hue = ( r - g ) / span + 4.0;
+        return static_cast<int>( hue + 0.5 ) % 6;
+    }
+};
+
+Shade ShadeAt( SDL_Surface *surface, int x, int y ) {
+    const Uint32 c = Rgb( surface, x, y );
+    return Shade{ double( c >> 16 & 0xFF ), double( c >> 8 & 0xFF ), double( c & 0xFF ) };
+}
+
 }  // namespace
 
 TEST( Pictures, SizesAsSdlAndImageMagickReadThem ) {
@@ -44,7 +69,7 @@ TEST( Pictures, SizesAsSdlAndImageMagickReadThem ) {
     };
     const Case cases[] = {
         { "data/font.bmp", 128, 84 },   { "data/small.bmp", 64, 64 }, { "data/marble.bmp", 256, 256 },
-        { "data/tuto.bmp", 256, 256 },  { "data/yoq.bmp", 256, 256 }, { "data/vorlant.bmp", 0, 96 },
+        { "data/tuto.bmp", 256, 256 },  { "data/yoq.bmp", 256, 256 }, { "data/vorlant.bmp", 0, 256 },
     };
     const std::string folder = MakeTempDir( "pictures" );
     for ( const Case &c : cases ) {
@@ -78,17 +103,30 @@ TEST( Pictures, FaceMeetsTheZoomSourceNeedsAfterConversion ) {
 }
 
 // The logo enters at x 355 and slides left at 0.05 px/ms through three positions of 7.68 s:
-// every 256-pixel window it passes must show some of the lettering.
+// every 256-pixel window it passes must show some of the lettering. It is as tall as the
+// feedback buffer and dark around its letters, so that its quarter-strength blend darkens
+// what the zoom shrinks into grain everywhere, and the letters are the brightest there is.
 TEST( Pictures, LogoStaysInViewWhileItSlides ) {
     SurfacePtr logo = LoadPicture( "data/vorlant.bmp" );
     ASSERT_NE( logo, nullptr );
-    EXPECT_LE( logo->h, 100 );
+    EXPECT_EQ( logo->h, 256 );
     const int lastOffset = static_cast<int>( 0.05 * 3 * 7680 ) - 355;     // 797
     ASSERT_GT( logo->w, lastOffset + 64 );
+    auto luma = [&]( int x, int y ) {
+        const Uint32 c = Rgb( logo.get(), x, y );
+        return 0.2126 * ( c >> 16 & 0xFF ) + 0.7152 * ( c >> 8 & 0xFF ) + 0.0722 * ( c & 0xFF );
+    };
     std::vector<bool> lettered( logo->w, false );
+    double groundSum = 0.0;
+    int groundCount = 0;
     for ( int x = 0; x < logo->w; x++ ) {
-        for ( int y = 0; y < logo->h && !lettered[x]; y++ ) {
-            lettered[x] = Rgb( logo.get(), x, y ) != Rgb( logo.get(), 0, 0 );
+        for ( int y = 0; y < logo->h; y++ ) {
+            const bool bright = luma( x, y ) > 120.0;
+            lettered[x] = lettered[x] || bright;
+            if ( !bright ) {
+                groundSum += luma( x, y );
+                groundCount++;
+            }
         }
     }
     for ( int offset = 0; offset <= lastOffset; offset++ ) {
@@ -98,11 +136,84 @@ TEST( Pictures, LogoStaysInViewWhileItSlides ) {
         }
         ASSERT_GT( shown, 64 ) << "window from column " << offset;
     }
-    // On a plain dark ground (the colour its feedback settles to), not on black: the picture is
-    // blended, so black there would darken the band it covers.
-    const Uint32 ground = Rgb( logo.get(), 0, 0 );
-    EXPECT_NE( ground, 0u );
-    EXPECT_LT( ( ground >> 16 & 0xFF ) + ( ground >> 8 & 0xFF ) + ( ground & 0xFF ), 3u * 128 );
+    ASSERT_GT( groundCount, 0 );
+    EXPECT_LT( groundSum / groundCount, 30.0 );
+    EXPECT_GT( groundCount, logo->w * logo->h * 3 / 4 );
+}
+
+// The marble scenes blend the marble faintly under a zoom that smears across the rays from the
+// centre: its colours must be strong and of several hues, with light and deep stone.
+TEST( Pictures, MarbleIsStoneOfSeveralStrongHues ) {
+    SurfacePtr marble = LoadPicture( "data/marble.bmp" );
+    ASSERT_NE( marble, nullptr );
+    int sextants[6] = {};
+    double saturation = 0.0, luma = 0.0, lumaSquares = 0.0;
+    for ( int y = 0; y < 256; y++ ) {
+        for ( int x = 0; x < 256; x++ ) {
+            const Shade shade = ShadeAt( marble.get(), x, y );
+            saturation += shade.Saturation();
+            if ( shade.Saturation() > 0.3 ) sextants[shade.Sextant()]++;
+            const double l = 0.2126 * shade.r + 0.7152 * shade.g + 0.0722 * shade.b;
+            luma += l;
+            lumaSquares += l * l;
+        }
+    }
+    const double count = 256.0 * 256.0;
+    EXPECT_GT( saturation / count, 0.35 );
+    EXPECT_GT( std::sqrt( lumaSquares / count - ( luma / count ) * ( luma / count ) ), 45.0 );
+    int hues = 0;
+    for ( int pixels : sextants ) hues += pixels > count * 0.05 ? 1 : 0;
+    EXPECT_GE( hues, 4 );
+}
+
+// The closing scenes' feedback magnifies about the zoom's centre (127, 127) and blends the eye
+// at alpha 4, so they show the picture averaged along rays from there. Those averages over the
+// iris must keep its amber, green and blue instead of mixing into one brown.
+TEST( Pictures, EyeKeepsItsColoursAveragedAlongRaysFromTheCentre ) {
+    SurfacePtr eye = LoadPicture( "data/tuto.bmp" );
+    ASSERT_NE( eye, nullptr );
+    const int rays = 360;
+    bool amber = false, green = false, blue = false;
+    double saturation = 0.0;
+    for ( int ray = 0; ray < rays; ray++ ) {
+        const double angle = ray * 2.0 * M_PI / rays;
+        Shade sum{ 0, 0, 0 };
+        const int steps = 60;
+        for ( int step = 1; step <= steps; step++ ) {
+            const int x = static_cast<int>( 127.5 + std::cos( angle ) * step );
+            const int y = static_cast<int>( 127.5 + std::sin( angle ) * step );
+            const Shade shade = ShadeAt( eye.get(), x, y );
+            sum = Shade{ sum.r + shade.r / steps, sum.g + shade.g / steps, sum.b + shade.b / steps };
+        }
+        saturation += sum.Saturation() / rays;
+        if ( sum.Saturation() > 0.3 ) {
+            amber = amber || sum.Sextant() == 1 || ( sum.Sextant() == 0 && sum.g > sum.b );
+            green = green || sum.Sextant() == 2 || sum.Sextant() == 3;
+            blue = blue || sum.Sextant() == 4;
+        }
+    }
+    EXPECT_GT( saturation, 0.3 );
+    EXPECT_TRUE( amber );
+    EXPECT_TRUE( green );
+    EXPECT_TRUE( blue );
+}
+
+// The closing scroller runs at y 210 over the eye's feedback, which carries what lies under the
+// eye down to those rows: the picture's foot must be dark, the rest of it as bright as before.
+TEST( Pictures, EyeIsDarkUnderTheClosingScroller ) {
+    SurfacePtr eye = LoadPicture( "data/tuto.bmp" );
+    ASSERT_NE( eye, nullptr );
+    double foot = 0.0, whole = 0.0;
+    for ( int y = 0; y < 256; y++ ) {
+        for ( int x = 0; x < 256; x++ ) {
+            const Shade shade = ShadeAt( eye.get(), x, y );
+            const double l = 0.2126 * shade.r + 0.7152 * shade.g + 0.0722 * shade.b;
+            whole += l / ( 256.0 * 256.0 );
+            foot += y >= 200 ? l / ( 56.0 * 256.0 ) : 0.0;
+        }
+    }
+    EXPECT_LT( foot, 50.0 );
+    EXPECT_GT( whole, 90.0 );
 }
 
 // Black is the colour key: the emblem shows it only where the background shows through,

@@ -9,27 +9,45 @@ namespace {
 
 const int size = 256;
 const double eyeX = 128.0;
-const double eyeY = 140.0;
+const double eyeY = 130.0;                  // a little below the zoom's centre (127, 127)
 const double halfWidth = 106.0;
 const double upperHeight = 60.0;            // from the eye's centre line to the upper lid
 const double lowerHeight = 42.0;            // to the lower lid
-const double irisRadius = 50.0;
-const double pupilRadius = 19.0;
+const double irisRadius = 54.0;
+const double pupilRadius = 13.0;
 
-const Colour skinLight = Rgb( 240, 190, 160 );
-const Colour skinDark = Rgb( 178, 112, 96 );
+// Bright and strongly coloured all over: the closing scenes blend the picture so faintly that
+// what they keep of it is a darker, smeared copy, and only a vivid picture stays vivid there.
+const Colour skinLight = Rgb( 255, 184, 128 );
+const Colour skinDark = Rgb( 222, 84, 60 );
 const Colour crease = Rgb( 160, 96, 84 );
 const Colour lidLine = Rgb( 52, 24, 28 );
 const Colour lowerLid = Rgb( 196, 116, 106 );
 const Colour sclera = Rgb( 252, 248, 242 );
 const Colour scleraShade = Rgb( 206, 184, 190 );
-const Colour irisInner = Rgb( 236, 176, 60 );     // amber around the pupil
-const Colour irisMiddle = Rgb( 40, 160, 140 );    // sea green
-const Colour irisOuter = Rgb( 18, 72, 104 );      // deep blue at the rim
+// The iris in sectors of amber, green and blue around the pupil. The closing scenes' feedback
+// magnifies about the centre, so what they show is the picture averaged along rays from it:
+// colours set around the centre survive that as coloured rays, colours set in rings would
+// mix into one. One wide sector of each: the feedback's jitter and its turning to and fro mix
+// neighbouring sectors, and narrow ones would mix into olive.
+const Colour irisSectors[] = { Rgb( 255, 184, 40 ), Rgb( 30, 196, 120 ), Rgb( 24, 110, 235 ) };
+const int irisSectorCount = 3;
+const Colour irisCentre = Rgb( 255, 214, 120 );   // a light amber ring around the pupil
 const Colour limbus = Rgb( 12, 24, 36 );
 const Colour pupil = Rgb( 6, 6, 10 );
 const Colour shine = Rgb( 255, 255, 255 );
 const Colour brow = Rgb( 70, 40, 30 );
+// Eye shadow between the lid and the brow, violet at the nose, blue, then teal at the temple.
+const Colour shadowInner = Rgb( 150, 60, 200 );
+const Colour shadowMiddle = Rgb( 40, 110, 240 );
+const Colour shadowOuter = Rgb( 20, 190, 190 );
+const double shadowHeight = 46.0;           // pixels above the lid where the shadow has faded
+// Below the lower lid the cheek falls into a deep wine shadow. The closing scenes' feedback
+// carries what lies under the eye outwards to the bottom rows, where their scroller runs: a
+// dark cheek there gives the scroller a dark field.
+const Colour cheekShadow = Rgb( 44, 6, 22 );
+const double cheekShadowTop = 176.0;        // the row where it begins,
+const double cheekShadowDepth = 40.0;       // and how many rows down it takes to deepen fully
 
 // The radius and centre height of the circle through both corners and the lid's apex.
 struct LidCircle {
@@ -65,6 +83,21 @@ Colour SkinAt( double x, double y ) {
     return Mix( skinLight, skinDark, fall * fall );
 }
 
+// The eye shadow's colour across the lid and how strongly it covers the skin there.
+Colour EyeShadowOver( const Colour &skin, double x, double y ) {
+    const LidCircle upper = Lid( upperHeight, true );
+    const double above = shapes::Circle( x, y, eyeX, upper.centreY, upper.radius );
+    if ( above <= 0.0 ) {
+        return skin;
+    }
+    const double across = std::clamp( ( x - eyeX + halfWidth ) / ( 2.0 * halfWidth ), 0.0, 1.0 );
+    const Colour shade = across < 0.5 ? Mix( shadowInner, shadowMiddle, across * 2.0 )
+                                      : Mix( shadowMiddle, shadowOuter, across * 2.0 - 1.0 );
+    const double fade = std::clamp( 1.0 - above / shadowHeight, 0.0, 1.0 ) *
+                        std::clamp( 1.0 - std::pow( std::fabs( x - eyeX ) / ( halfWidth + 14.0 ), 4.0 ), 0.0, 1.0 );
+    return Mix( skin, shade, fade * fade * ( 3.0 - 2.0 * fade ) * 0.85 );
+}
+
 Colour ScleraAt( double x, double y ) {
     // Shadowed under the upper lid and towards the corners.
     const double underLid = std::clamp( 1.0 - UpperLid( x, y, 0.0 ) / 26.0, 0.0, 1.0 );
@@ -75,12 +108,21 @@ Colour ScleraAt( double x, double y ) {
 Colour IrisAt( const Noise &fibres, double x, double y ) {
     const double r = shapes::Length( x - eyeX, y - eyeY ) / irisRadius;
     const double angle = std::atan2( y - eyeY, x - eyeX );
-    Colour colour = r < 0.55 ? Mix( irisInner, irisMiddle, std::clamp( ( r - 0.38 ) / 0.17, 0.0, 1.0 ) )
-                             : Mix( irisMiddle, irisOuter, std::clamp( ( r - 0.55 ) / 0.4, 0.0, 1.0 ) );
-    // Radial fibres: noise stretched along the radius.
+    const double sector = ( angle / ( 2.0 * M_PI ) + 0.5 ) * irisSectorCount;
+    const int first = static_cast<int>( sector ) % irisSectorCount;
+    const double blend = std::clamp( ( sector - std::floor( sector ) - 0.6 ) / 0.4, 0.0, 1.0 );
+    Colour colour = Mix( irisSectors[first], irisSectors[( first + 1 ) % irisSectorCount],
+                         blend * blend * ( 3.0 - 2.0 * blend ) );
+    colour = Mix( irisCentre, colour, std::clamp( ( r - 0.26 ) / 0.1, 0.0, 1.0 ) );
+    // Radial fibres, noise stretched along the radius: strong ones, so that the spokes show as
+    // they turn under the zoom.
     const double streak = fibres.Fractal( ( angle + M_PI ) * 12.0, r * 2.0, 4 );
-    colour = Scale( colour, 0.85 + streak * 0.9 );
-    colour = Mix( colour, limbus, std::clamp( ( r - 0.88 ) / 0.12, 0.0, 1.0 ) );
+    colour = Scale( colour, 0.9 + streak * 1.4 );
+    // A broad ring of dark and light spokes across the iris: the zoom leaves a turning ghost
+    // of the picture under it, and the spokes are what shows that ghost turning.
+    const double spokes = std::cos( angle * 36.0 ) * std::exp( -std::pow( ( r - 0.62 ) / 0.22, 2.0 ) );
+    colour = Scale( colour, 1.0 + spokes * 0.6 );
+    colour = Mix( colour, limbus, std::clamp( ( r - 0.92 ) / 0.08, 0.0, 1.0 ) * 0.8 );
     // The upper lid casts a shadow on the iris as on the white.
     const double underLid = std::clamp( 1.0 - UpperLid( x, y, 0.0 ) / 30.0, 0.0, 1.0 );
     return Scale( colour, 1.0 - underLid * 0.45 );
@@ -94,11 +136,11 @@ Picture MakeEyePicture() {
     Picture picture( size, size );
     const Box all = Whole( picture );
     picture.Shade( [&]( double x, double y ) {
-        return Scale( SkinAt( x, y ), 0.97 + pores.Fractal( x / 6.0, y / 6.0, 3 ) * 0.08 );
+        return EyeShadowOver( Scale( SkinAt( x, y ), 0.97 + pores.Fractal( x / 6.0, y / 6.0, 3 ) * 0.08 ), x, y );
     } );
     // The brow, and the crease of the upper lid above the eye.
     picture.Fill( all, [&]( double x, double y ) {
-        const double arch = shapes::Arc( x, y, 122.0, 150.0, 128.0, -M_PI / 2 - 0.62, -M_PI / 2 + 0.7 );
+        const double arch = shapes::Arc( x, y, 122.0, 140.0, 128.0, -M_PI / 2 - 0.62, -M_PI / 2 + 0.7 );
         const double taper = 9.0 - std::fabs( x - 112.0 ) / 22.0;
         return arch < taper;
     }, brow );
@@ -111,8 +153,8 @@ Picture MakeEyePicture() {
     picture.Fill( all, [&]( double x, double y ) {
         return Almond( x, y ) < 0.0 && shapes::Circle( x, y, eyeX, eyeY, pupilRadius ) < 0.0;
     }, pupil );
-    picture.Fill( all, [&]( double x, double y ) { return shapes::Ellipse( x, y, 108.0, 122.0, 10.0, 8.0 ) < 0.0; }, shine );
-    picture.Fill( all, [&]( double x, double y ) { return shapes::Circle( x, y, 147.0, 153.0, 3.5 ) < 0.0; }, shine );
+    picture.Fill( all, [&]( double x, double y ) { return shapes::Ellipse( x, y, 108.0, 112.0, 10.0, 8.0 ) < 0.0; }, shine );
+    picture.Fill( all, [&]( double x, double y ) { return shapes::Circle( x, y, 147.0, 143.0, 3.5 ) < 0.0; }, shine );
     // Lid lines and lashes.
     picture.Fill( all, [&]( double x, double y ) { return LowerLid( x, y ) < 1.6; }, lowerLid );
     picture.Fill( all, [&]( double x, double y ) {
@@ -142,7 +184,9 @@ Picture MakeEyePicture() {
         for ( int x = 0; x < size; x++ ) {
             const double d = shapes::Length( ( x + 0.5 - 128.0 ) / 150.0, ( y + 0.5 - 128.0 ) / 105.0 );
             const double t = std::clamp( ( d - 0.6 ) / 0.5, 0.0, 1.0 );
-            picture.At( x, y ) = Scale( picture.At( x, y ), 1.0 - 0.4 * t * t * ( 3.0 - 2.0 * t ) );
+            picture.At( x, y ) = Scale( picture.At( x, y ), 1.0 - 0.3 * t * t * ( 3.0 - 2.0 * t ) );
+            const double low = std::clamp( ( y + 0.5 - cheekShadowTop ) / cheekShadowDepth, 0.0, 1.0 );
+            picture.At( x, y ) = Mix( picture.At( x, y ), cheekShadow, 0.85 * low * low * ( 3.0 - 2.0 * low ) );
         }
     }
     return picture;

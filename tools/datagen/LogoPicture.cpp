@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,27 +10,30 @@
 namespace {
 
 const char groupName[] = "VORLANT";
-const int logoHeight = 96;
+// As tall as the feedback buffer: blended at a quarter strength over the whole of it at every
+// tick, the dark ground takes back a quarter of whatever the zoom has shrunk into grain, so
+// the letters stand on a calm dark field instead of on noise.
+const int logoHeight = 256;
 const double letterHeight = 78.0;           // pixels from the top of a stroke to its foot
-const double letterTop = 6.0;
+const double letterTop = 89.0;              // the letters in the middle rows
 const double stroke = 11.0;                 // half the width of a stroke
 const double letterGap = 26.0;
 const double margin = 10.0;
 const double shadowOffset = 4.0;
 
-const Colour skyTop = Rgb( 250, 252, 255 );     // the chrome: a bright sky above the horizon,
-const Colour skyLow = Rgb( 40, 90, 210 );       // deep blue just above it,
-const Colour groundHigh = Rgb( 120, 40, 110 );  // a dark violet ground under it
-const Colour groundLow = Rgb( 255, 190, 90 );   // glowing orange at the foot
+// The chrome is bright all over: the scene blends the picture at a quarter strength, so the
+// letters stand out only by as much light as they bring.
+const Colour skyTop = Rgb( 255, 255, 255 );     // the chrome: a white sky above the horizon,
+const Colour skyLow = Rgb( 180, 215, 255 );     // pale blue just above it,
+const Colour groundHigh = Rgb( 255, 196, 232 ); // a pale pink ground under it
+const Colour groundLow = Rgb( 255, 240, 168 );  // glowing gold at the foot
 const Colour edge = Rgb( 20, 10, 50 );
 const Colour shadow = Rgb( 50, 20, 80 );
-// The picture is blended at a quarter strength over the feedback it builds itself, shrunk and
-// turned: that feedback settles to about the picture's mean colour, a greyish violet. The
-// ground around the letters is a deep indigo, not black, and its last rows fade into that
-// violet, so no band shows where the picture ends.
-const Colour ground = Rgb( 52, 42, 112 );
-const Colour settled = Rgb( 94, 78, 122 );
-const double fadeFrom = 86.0;               // the row where the fade into the settled colour starts
+// The ground: near black indigo, a little lighter in a soft band behind the letters, with
+// no detail of its own for the zoom to turn into grain.
+const Colour groundDeep = Rgb( 6, 4, 22 );
+const Colour groundGlow = Rgb( 28, 16, 64 );
+const double glowHeight = 70.0;             // pixels from the letters' middle row to where the glow has gone
 
 // A letter as centre lines; the strokes are these inflated by the stroke's half width.
 struct Letter {
@@ -126,7 +130,7 @@ Colour ChromeAt( const std::vector<Placed> &name, double x, double y ) {
     const double gx = NameDistance( name, x + 0.5, y ) - NameDistance( name, x - 0.5, y );
     const double gy = NameDistance( name, x, y + 0.5 ) - NameDistance( name, x, y - 0.5 );
     const double facing = -( gx * -0.6 + gy * -0.8 );        // towards a light at the top left
-    colour = Scale( colour, 0.8 + 0.3 * std::sqrt( depth ) + 0.2 * facing * ( 1.0 - depth ) );
+    colour = Scale( colour, 0.92 + 0.2 * std::sqrt( depth ) + 0.15 * facing * ( 1.0 - depth ) );
     const double highlight = std::exp( -std::pow( ( depth - 0.55 ) * 5.0, 2.0 ) ) * std::max( 0.0, facing );
     return Mix( colour, skyTop, std::clamp( highlight * 0.8, 0.0, 1.0 ) );
 }
@@ -142,17 +146,16 @@ Picture MakeLogoPicture() {
         pen += letter.width * letterHeight + letterGap;
     }
     const int width = static_cast<int>( std::ceil( pen - letterGap + margin ) );
-    Picture picture( width, logoHeight, ground );
+    Picture picture( width, logoHeight );
+    const double middle = letterTop + letterHeight / 2;
+    picture.Shade( [&]( double, double y ) {
+        const double t = std::clamp( std::fabs( y - middle ) / glowHeight, 0.0, 1.0 );
+        return Mix( groundGlow, groundDeep, t * t * ( 3.0 - 2.0 * t ) );
+    } );
     const Box all = Whole( picture );
     picture.Fill( all, [&]( double x, double y ) { return NameDistance( name, x - shadowOffset, y - shadowOffset ) < 1.0; }, shadow );
     picture.Fill( all, [&]( double x, double y ) { return NameDistance( name, x, y ) < 2.0; }, edge );
     picture.Fill( all, [&]( double x, double y ) { return NameDistance( name, x, y ) < 0.0; },
                   [&]( double x, double y ) { return ChromeAt( name, x, y ); } );
-    for ( int y = static_cast<int>( fadeFrom ); y < logoHeight; y++ ) {
-        const double t = ( y + 1 - fadeFrom ) / ( logoHeight - fadeFrom );
-        for ( int x = 0; x < width; x++ ) {
-            picture.At( x, y ) = Mix( picture.At( x, y ), settled, t * t * ( 3.0 - 2.0 * t ) );
-        }
-    }
     return picture;
 }
