@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 #include <cstdio>
-#include <cstdlib>  // setenv: SDL's presentation hints; getenv: the display the user has
+#include <cstdlib>  // getenv: the display the user has
 #include <cstring>
 
 #include "demo/DemoRun.h"
@@ -14,7 +14,6 @@
 #include "demo/SongSync.h"
 #include "demo/Window.h"
 #include "diag/Error.h"
-#include "gfx/VideoMode.h"
 #include "sound/Music.h"
 #include "sound/SoundOutput.h"
 
@@ -41,14 +40,6 @@ bool ReadCommandLine( int argc, char *argv[], DemoOptions &options, int &status 
         return false;
     }
     return true;
-}
-
-// Presents the display in software. An accelerated renderer would load the system's OpenGL
-// driver, C++ code whose thousands of allocations and releases at start-up would all pass
-// through the memory tracker. A choice the user has made in the environment stays.
-void PresentInSoftware() {
-    setenv( "SDL_RENDER_DRIVER", "software", 0 );
-    setenv( "SDL_FRAMEBUFFER_ACCELERATION", "0", 0 );
 }
 
 // SDL falls back to its offscreen driver when no display server answers: the demo would run
@@ -112,7 +103,7 @@ void RunFrames( DemoRun &run, const DemoOptions &options, bool pulledSound, Fram
             quit = true;
         }
         trace.Line( frameClock.elapsed, song.Position(), song.Row() );
-        SDL_Flip( Screen.sdlSurface );
+        PresentWindow( Screen.sdlSurface );
         if ( pacer != nullptr ) {
             pacer->Wait();
         }
@@ -127,13 +118,11 @@ int SDL_main( int argc, char *argv[] ) {
     if ( !ReadCommandLine( argc, argv, options, status ) ) {
         return status;
     }
-    PresentInSoftware();
-    AskForCrispPixels();
+    PrepareWindow();
     SDL_Init( SDL_INIT_EVERYTHING );
     try {
         RefuseAnUnseenDisplay();
-        ChooseWindowScale( options.scale, displaySide );
-        Screen.sdlSurface = SetVideoModeFromString( demoModeString );
+        Screen.sdlSurface = OpenWindow( demoModeString, options.scale, displaySide );
         if ( Screen.sdlSurface == nullptr ) {
             throw Error( "Cannot open the display: %s", SDL_GetError() );
         }
