@@ -21,6 +21,12 @@ test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool
 # build compiles its libraries from.
 web_packages=(emscripten chromium python3 dpkg-dev)
 
+# Packages of the Windows x64 build and its tests under Wine: mingw-w64 in its posix thread model,
+# dpkg-dev for the Debian source packages its libraries are compiled from, Wine (its 64-bit
+# loader), and for the tests a virtual X server, xdotool, ImageMagick and a PulseAudio null sink.
+windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev dpkg-dev wine wine64 xvfb xdotool imagemagick
+                  pulseaudio pulseaudio-utils python3)
+
 install_packages() {
     local missing=()
     for package in "$@"; do
@@ -74,7 +80,7 @@ case "${1:-}" in
         exec ./orbivolta
         ;;
     test)
-        install_packages "${demo_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
+        install_packages "${demo_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}"
         configure_and_build "$build" -DORBIVOLTA_SANITIZE= -DORBIVOLTA_FUZZ=OFF -DORBIVOLTA_TESTS=ON -DORBIVOLTA_BENCH=ON
         run_tests "$build"
         # The suite again under AddressSanitizer + UndefinedBehaviorSanitizer, where the soak runs
@@ -93,6 +99,10 @@ case "${1:-}" in
         emcmake cmake -S "$here" -B "$here/build-web" -DCMAKE_BUILD_TYPE=Release -DORBIVOLTA_NATIVE_BUILD="$build" >/dev/null
         cmake --build "$here/build-web" -j "$jobs"
         run_tests "$here/build-web"
+        # The Windows x64 folder, its libraries compiled from Debian's source packages into
+        # build-windows/deps, and the executable under Wine.
+        bash "$here/tools/windows/build.sh" "$build" "$here/build-windows"
+        run_tests "$here/build-windows" -L wine
         ;;
     *)
         echo "usage: tools/setup.sh demo|test" >&2
