@@ -79,6 +79,8 @@ if [ ! -f "$prefix/bin/libmikmod-3.dll" ]; then
         quietly "$mikmod/configure" --host="$host" --prefix="$prefix" --disable-static --enable-shared \
             --disable-alldrv --disable-threads --disable-dl CFLAGS="-O2 -w" &&
         quietly make -j "$jobs" && quietly make install)
+    # As a viewer gets it: without symbols.
+    "$host-strip" --strip-unneeded "$prefix/bin/libmikmod-3.dll"
 fi
 
 if [ ! -f "$prefix/bin/SDL.dll" ]; then
@@ -89,6 +91,7 @@ if [ ! -f "$prefix/bin/SDL.dll" ]; then
         quietly "$sdl/configure" --host="$host" --prefix="$prefix" --disable-static --enable-shared \
             --disable-rpath CFLAGS="-O2 -w" &&
         quietly make -j "$jobs" && quietly make install)
+    "$host-strip" --strip-unneeded "$prefix/bin/SDL.dll"
 fi
 
 # The folder may have been moved since the libraries were built: pkg-config looks here.
