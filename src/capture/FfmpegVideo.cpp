@@ -60,7 +60,7 @@ FfmpegVideo::~FfmpegVideo() {
     }
 }
 
-void FfmpegVideo::Open( const std::string &outputPath, int fps, int side, int sampleRate ) {
+void FfmpegVideo::Open( const std::string &outputPath, int fps, int width, int height, int sampleRate ) {
     path = outputPath;
     program = FindOnPath( "ffmpeg" );
     if ( program.empty() ) {
@@ -75,8 +75,8 @@ void FfmpegVideo::Open( const std::string &outputPath, int fps, int side, int sa
     }
     fclose( file );
 
-    frameBytes = static_cast<size_t>( side ) * side * 3;
-    const std::string size = std::to_string( side ) + "x" + std::to_string( side );
+    frameBytes = static_cast<size_t>( width ) * height * 3;
+    const std::string size = std::to_string( width ) + "x" + std::to_string( height );
     arguments = {
         "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", std::to_string( fps ),
@@ -108,10 +108,15 @@ void FfmpegVideo::Finish() {
     if ( child < 0 ) {
         Launch();
     }
+    // The sound ends first: ffmpeg may be reading the sound input to the end while the frames
+    // wait in their pipe (it reads its inputs one after the other while it starts, and a short
+    // capture of large frames fills the video pipe before that is over).
+    Pump( SIZE_MAX, 0 );
+    close( sound.fd );
+    sound.fd = -1;
     Pump( 0, 0 );
     close( video.fd );
-    close( sound.fd );
-    video.fd = sound.fd = -1;
+    video.fd = -1;
     int status = 0;
     waitpid( child, &status, 0 );
     child = -1;
