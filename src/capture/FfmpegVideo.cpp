@@ -20,6 +20,10 @@ namespace {
 const int videoInput = 3;
 const int soundInput = 4;
 const int framesKeptWaiting = 2;        // frames pending before the capture waits for ffmpeg
+// Frames held in memory at most while ffmpeg takes only sound, unless it takes no frame for a
+// whole wait: it then reads its inputs one after the other while it starts.
+const int framesHeldAtMost = 8;
+const int pumpWaitMs = 1000;
 const int pipeBytes = 1 << 20;
 
 // ffmpeg's full path from PATH, or "" when it is not there.
@@ -79,9 +83,13 @@ void FfmpegVideo::Open( const std::string &outputPath, int fps, int width, int h
     const std::string size = std::to_string( width ) + "x" + std::to_string( height );
     arguments = {
         "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+        // Both inputs say all there is to know of them: ffmpeg reads no more of either than it
+        // must before it starts.
         "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", std::to_string( fps ),
+        "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "64", "-i", "pipe:" + std::to_string( videoInput ),
         "-f", "s16le", "-sample_rate", std::to_string( sampleRate ), "-channels", "2",
+        "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "64", "-i", "pipe:" + std::to_string( soundInput ),
         "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
         "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", path,
@@ -190,6 +198,7 @@ void FfmpegVideo::Launch() {
 // while both pipes are full.
 void FfmpegVideo::Pump( size_t keepVideo, size_t keepSound ) {
     Feed *feeds[2] = { &video, &sound };
+    bool waitedInVain = false;          // the last wait ended with neither pipe taking more
     for ( ;; ) {
         bool wrote = false;
         for ( Feed *feed : feeds ) {
@@ -211,8 +220,10 @@ void FfmpegVideo::Pump( size_t keepVideo, size_t keepSound ) {
             return;
         }
         // With all the sound taken ffmpeg may be waiting for more of it (it reads its inputs one
-        // after the other while it starts): the frames then wait in memory, not the capture.
-        if ( soundBacklog == 0 && keepSound > 0 ) {
+        // after the other while it starts): the frames then wait in memory, not the capture, up
+        // to a few; beyond them the capture waits while ffmpeg goes on taking frames.
+        if ( soundBacklog == 0 && keepSound > 0 &&
+             ( videoBacklog <= framesHeldAtMost * frameBytes || waitedInVain ) ) {
             return;
         }
         if ( !wrote ) {
@@ -222,7 +233,7 @@ void FfmpegVideo::Pump( size_t keepVideo, size_t keepSound ) {
                     waiting[i].events = POLLOUT;
                 }
             }
-            poll( waiting, 2, 1000 );
+            waitedInVain = poll( waiting, 2, pumpWaitMs ) == 0;
         }
     }
 }
