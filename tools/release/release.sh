@@ -55,6 +55,22 @@ copy_listed() {
     done <"$2"
 }
 
+# listed_licences FROM LIST: LIST's lines (part, licence, path of its text under FROM, tab
+# separated) as a table, then each text in full.
+listed_licences() {
+    local part licence path
+    [ -f "$2" ] || { echo "release: no $2" >&2; exit 1; }
+    while IFS=$'\t' read -r part licence path; do
+        [ -n "$part" ] && printf '  %s: %s\n' "$part" "$licence"
+    done <"$2"
+    while IFS=$'\t' read -r part licence path; do
+        [ -n "$path" ] || continue
+        [ -f "$1/$path" ] || { echo "release: the licence of $part, $1/$path, is missing" >&2; exit 1; }
+        licence_heading "$part: $licence ($path)"
+        cat "$1/$path"
+    done <"$2"
+}
+
 # The size of each archive written, for the log.
 tell() {
     echo "release: $(basename "$1") $(du -h "$1" | cut -f1) ($(stat -c %s "$1") bytes)"
@@ -95,11 +111,10 @@ Third-party parts
 -----------------
 The DLLs beside the program are built from Debian 12's source packages (in the release's
 source archive); SDL 1.2 and libmikmod are under the GNU LGPL and may be replaced by another
-build of the same version. Their list, then their copyright files and licences:
+build of the same version. The parts, then the text of each licence:
 
 TEXT
-        [ -f "$windows/licenses.txt" ] && cat "$windows/licenses.txt"
-        source_licences "$windows/deps/src"
+        listed_licences "$windows" "$windows/licenses.txt"
         readme_font_licence
     } | sed 's/$/\r/' >"$folder/README.txt"
     make_zip "$dist/$name.zip" "$folder"
