@@ -118,7 +118,7 @@ Unpack the archive and start orbivolta in its folder, from a terminal:
 
 It needs nothing installed on a desktop of Debian 12, Ubuntu 22.04 or later (x86-64): the
 libraries it needs beyond the desktop's own are in lib/. The window opens at the largest whole
-multiple of 256x256 that fits the screen; the exit line with the average frame rate goes to
+multiple of 256x256 that fits in 80 % of the screen's height; the exit line goes to
 the terminal, and an error also to a message box. To watch it on a laptop, quietly:
 
     ./orbivolta --paced --sync heard

@@ -97,8 +97,8 @@ Starting it
 -----------
 Unpack the zip into a folder and start orbivolta.exe there (a double click). It needs
 nothing installed: the libraries it uses lie beside it, and Windows' own DLLs do the rest.
-The window's size is the largest whole multiple of 256x256 that fits the screen; F11 or
-Alt+Enter shows it on the whole screen at the desktop's resolution, between black bars. The
+The window is the largest whole multiple of 256x256 that fits in 80 % of the screen's height;
+F11 or Alt+Enter shows it on the whole screen at the desktop's resolution, between black bars. The
 exit line goes to stdout.txt in the folder, errors to stderr.txt and a message box.
 
 TEXT
