@@ -5,6 +5,7 @@
 #include <cstdlib>  // getenv: the display the user has
 #include <cstring>
 
+#include "base/Version.h"
 #include "demo/DemoRun.h"
 #include "demo/FrameClock.h"
 #include "demo/FramePacer.h"
@@ -25,7 +26,7 @@ const int usageExitStatus = 2;
 const int displaySide = 256;            // pixels, the width and height of the mode string
 
 // The command line: false when the run ends here, before anything is opened, with the exit
-// status in status: 0 after --help, 2 after a wrong command line, shown with the usage.
+// status in status: 0 after --help or --version, 2 after a wrong command line, shown with the usage.
 bool ReadCommandLine( int argc, char *argv[], DemoOptions &options, int &status ) {
     char problem[300];
     if ( !ReadDemoEnvironment( options, problem, sizeof( problem ) ) ||
@@ -36,6 +37,11 @@ bool ReadCommandLine( int argc, char *argv[], DemoOptions &options, int &status 
     }
     if ( options.help ) {
         fputs( DemoUsage(), stdout );
+        status = 0;
+        return false;
+    }
+    if ( options.version ) {
+        printf( "orbivolta %s\n", ReleaseVersion() );
         status = 0;
         return false;
     }

@@ -99,6 +99,14 @@ bool ParseDemoOptions( int argc, char **argv, DemoOptions &options, char *proble
             options.help = true;
             return true;
         }
+        if ( Is( argument, "--version" ) ) {
+            if ( argument.inlineValue != nullptr ) {
+                snprintf( problem, problemSize, "--version takes no value" );
+                return false;
+            }
+            options.version = true;
+            return true;
+        }
         if ( TakeFlag( argument, options ) ) {
             if ( argument.inlineValue != nullptr ) {
                 snprintf( problem, problemSize, "%s takes no value", argument.name );
@@ -158,6 +166,7 @@ const char *DemoUsage() {
            "                     in the environment\n"
            "  --no-sound         no sound device: the music runs silently on the clock\n"
            "  --trace FILE       one line per frame to FILE: ms, song position, row\n"
+           "  --version          the release's number\n"
            "  --help             this text\n"
            "  Keys: Escape ends, F11 or Alt+Enter toggles fullscreen, F1 held slows the frames.\n";
 }
