@@ -10,7 +10,7 @@ $(printf '%*s' $((13 + ${#1} + ${#2})) '' | tr ' ' '=')
 
 A real-time audiovisual demo: a 256x256 picture, a tracker module and, in step with the music,
 a fixed sequence of scenes (a jittered feedback rotate-and-zoom, blended pictures, bitmap-font
-texts). It ends by itself at the music's last scene (about 3 minutes 16 seconds) and prints its
+texts). It ends by itself at the music's last scene (about 3 minutes 12 seconds) and prints its
 average frame rate. All its data is in data.pak, which must lie beside the program.
 
 TEXT

@@ -205,7 +205,37 @@ part_source() {
         esac
     done
     [ -n "$(ls "$packages")" ] || echo "release: no Debian source packages in build-windows or build-web" >&2
-    tar -C "$stage" --owner=0 --group=0 --transform "s|^debian-sources|$name/debian-sources|" -rf "$tarball" debian-sources
+    {
+        readme_intro "$version" "source"
+        cat <<'TEXT'
+What is here
+------------
+The project's tree as committed (README.md describes it in full) and, in debian-sources/, the
+Debian 12 source packages of the libraries that the Windows and browser builds compile: SDL 1.2,
+libmikmod and zlib (with its minizip reader). "dpkg-source -x debian-sources/NAME.dsc" unpacks
+one with Debian's patches, as the builds do.
+
+Building it
+-----------
+On Debian 12, from the folder (each command installs the Debian packages it needs):
+
+    bash tools/setup.sh demo       # builds build/ and starts the demo
+    bash tools/setup.sh test       # the whole test suite, with the browser and Windows builds
+    bash tools/setup.sh release    # every archive of the release, into dist/
+
+TEXT
+        readme_credits
+        cat <<'TEXT'
+Third-party parts
+-----------------
+Each package in debian-sources/ is under its own licence, given in full inside it (its
+debian/copyright and the licence files at the top of its tree): SDL 1.2 and libmikmod under the
+GNU LGPL, zlib and minizip under the zlib licence.
+TEXT
+        readme_font_licence
+    } >"$stage/README.txt"
+    tar -C "$stage" --owner=0 --group=0 --transform "s|^debian-sources|$name/debian-sources|;s|^README.txt|$name/README.txt|" \
+        -rf "$tarball" debian-sources README.txt
     gzip -9 -n -c "$tarball" >"$dist/$name.tar.gz"
     tell "$dist/$name.tar.gz"
 }
