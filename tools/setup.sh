@@ -23,11 +23,12 @@ test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool
 # build compiles its libraries from.
 web_packages=(emscripten chromium python3 dpkg-dev)
 
-# Packages of the Windows x64 build and its tests under Wine: mingw-w64 in its posix thread model,
-# dpkg-dev for the Debian source packages its libraries are compiled from, Wine (its 64-bit
-# loader), and for the tests a virtual X server, xdotool, ImageMagick and a PulseAudio null sink.
-windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev dpkg-dev wine wine64 xvfb xdotool imagemagick
-                  pulseaudio pulseaudio-utils python3)
+# Packages of the Windows x64 build: mingw-w64 in its posix thread model and dpkg-dev for the
+# Debian source packages its libraries are compiled from.
+windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev dpkg-dev)
+# Packages of its tests under Wine: Wine (its 64-bit loader), a virtual X server, xdotool,
+# ImageMagick and a PulseAudio null sink.
+wine_packages=(wine wine64 xvfb xdotool imagemagick pulseaudio pulseaudio-utils python3)
 
 # Packages of the release on top of the demo's, the browser build's and the Windows build's: the
 # Linux archive's run paths, the video, and git for the source archive.
@@ -86,7 +87,8 @@ case "${1:-}" in
         exec ./orbivolta
         ;;
     test)
-        install_packages "${demo_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}"
+        install_packages "${demo_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}" \
+            "${wine_packages[@]}"
         configure_and_build "$build" -DORBIVOLTA_SANITIZE= -DORBIVOLTA_FUZZ=OFF -DORBIVOLTA_TESTS=ON -DORBIVOLTA_BENCH=ON \
             -DORBIVOLTA_ARCHIVE_TEST=ON
         run_tests "$build"
