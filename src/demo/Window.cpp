@@ -46,6 +46,10 @@ void ChooseWindowScale( int scale, int displaySize ) {
 
 }  // namespace
 
+const char *WindowScaleUsageNote() {
+    return ", unless\n                     SDL12COMPAT_WINDOW_SCALING is set";
+}
+
 void PrepareWindow() {
     // Presented in software: an accelerated renderer would load the system's OpenGL driver,
     // C++ code whose thousands of allocations and releases at start-up would all pass through

@@ -13,6 +13,10 @@ int             AutomaticScale( int desktopWidth, int desktopHeight, int display
 // F11, or Enter with Alt held.
 bool            IsFullscreenToggle( const SDL_keysym &key );
 
+// What else chooses the automatic scale where this window lives, for the usage: the end of
+// --scale's explanation (continuing its sentence, with its own line break), or "".
+const char *    WindowScaleUsageNote();
+
 // Before SDL_Init: how the window is to present its pictures.
 void            PrepareWindow();
 // After SDL_Init: the display surface of the mode string (displaySize pixels square) in a window

@@ -65,6 +65,11 @@ int VideoModeOK( int width, int height, int depth, Uint32 flags ) {
 
 }  // namespace
 
+// The scale is the program's alone here: nothing in the environment changes it.
+const char *WindowScaleUsageNote() {
+    return "";
+}
+
 void PrepareWindow() {
 }
 

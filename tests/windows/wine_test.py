@@ -19,7 +19,7 @@ Cases:
   override  a disk override data\\font.bmp is read instead of the archive's member (a broken one
             gives the native demo's message about it).
   options   --help answers in stdout.txt, an unknown option in stderr.txt with status 2, each as
-            the native demo does.
+            the native demo does but for the native window's note on sdl12-compat's scaling.
 Screenshots go to WINDOWS_BUILD/screenshots/.
 """
 import array
@@ -37,6 +37,7 @@ from web_test import Compare, pixels, same_scene  # noqa: E402  the browser test
 ROW_MS = 120           # speed 6 at 125 BPM
 POSITION_MS = 64 * ROW_MS
 EXIT_LINE = "Orbivolta  [average FPS="
+SDL12COMPAT_SCALE_NOTE = ", unless\n                     SDL12COMPAT_WINDOW_SCALING is set"
 WINE64 = shutil.which("wine64") or "/usr/lib/wine/wine64"   # Debian puts its loader off PATH
 
 
@@ -411,6 +412,9 @@ def case_options(build, native, shots):
         native_result = subprocess.run([os.path.join(native, "orbivolta")] + args, capture_output=True, text=True,
                                        timeout=30)
         expected = native_result.stdout if file_name == "stdout.txt" else native_result.stderr
+        # The usage there leaves out sdl12-compat's scaling variable, which nothing reads.
+        check(SDL12COMPAT_SCALE_NOTE in expected, "%s: the native usage has no %r" % (name, SDL12COMPAT_SCALE_NOTE))
+        expected = expected.replace(SDL12COMPAT_SCALE_NOTE, "")
         run = Run(build, "options-" + name)
         run.start(args, env)
         status = run.wait(30)
