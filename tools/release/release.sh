@@ -30,6 +30,11 @@ trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/scratch"
 version=$(cd "$stage/scratch" && "$build/orbivolta" --version | awk '{print $2}')
 usage=$(cd "$stage/scratch" && "$build/orbivolta" --help)
+# The Windows program's usage is the same but for the note on sdl12-compat's scaling variable,
+# which nothing reads there (its Wine tests compare the two the same way).
+scale_note=$', unless\n                     SDL12COMPAT_WINDOW_SCALING is set'
+[[ "$usage" == *"$scale_note"* ]] || { echo "release: the usage has no note on sdl12-compat's scaling" >&2; exit 1; }
+windows_usage=${usage/"$scale_note"/}
 
 # make_zip ZIP FOLDER: FOLDER and everything in it, under its own name, deflated.
 make_zip() {
@@ -101,9 +106,13 @@ The window is the largest whole multiple of 256x256 that fits in 80 % of the scr
 F11 or Alt+Enter shows it on the whole screen at the desktop's resolution, between black bars. The
 exit line goes to stdout.txt in the folder, errors to stderr.txt and a message box.
 
+Sound goes through DirectSound or waveout. With --sync heard the scenes follow a model of the
+sound queue that was measured on Linux (PulseAudio), not on these outputs: where the picture
+runs ahead of the music, --av-offset MS adds what the Windows output holds beyond it.
+
 TEXT
         readme_keys
-        readme_options "$usage"
+        readme_options "$windows_usage"
         readme_files
         readme_credits
         cat <<'TEXT'
