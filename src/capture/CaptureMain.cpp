@@ -9,9 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/Version.h"
 #include "capture/CaptureOptions.h"
 #include "capture/CaptureProgress.h"
 #include "capture/FramePixels.h"
+#include "capture/FrameScale.h"
 #include "capture/FrameSink.h"
 #include "capture/SoundPull.h"
 #include "capture/VirtualClock.h"
@@ -68,6 +70,7 @@ CaptureResult CaptureFrames( DemoRun &run, FrameSink &sink, const CaptureOptions
     CaptureProgress progress;
     std::vector<Uint8> sound;
     std::vector<uint8_t> rgb;
+    std::vector<uint8_t> frame;
     CaptureEnd end = CaptureEnd::LastScene;
     int furthestPosition = 0;
     FrameInfo info{};
@@ -87,7 +90,8 @@ CaptureResult CaptureFrames( DemoRun &run, FrameSink &sink, const CaptureOptions
         info.row = song.Row();
         if ( options.frame < 0 || n == options.frame ) {
             ReadRgb( Screen.sdlSurface, rgb );
-            sink.Frame( rgb, info );
+            ScaleIntoFrame( rgb, frameSide, options.width, options.height, frame );
+            sink.Frame( frame, info );
         }
         progress.Frame( info );
         // A song that restarts before its last scene would play the demo again and again; with
@@ -168,6 +172,10 @@ CaptureResult Capture( const CaptureOptions &options ) {
 int main( int argc, char *argv[] ) {
     if ( argc == 2 && ( strcmp( argv[1], "--help" ) == 0 || strcmp( argv[1], "-h" ) == 0 ) ) {
         fputs( CaptureUsage(), stdout );
+        return 0;
+    }
+    if ( argc == 2 && strcmp( argv[1], "--version" ) == 0 ) {
+        printf( "orbivolta-capture %s\n", ReleaseVersion() );
         return 0;
     }
     CaptureOptions options;

@@ -11,10 +11,30 @@ namespace {
 
 const int maxFps = 1000;                // beyond that two frames would share a millisecond
 const long maxTimeMs = 24L * 3600 * 1000;
+// A frame holds the picture at least once; 4096 takes a 4K video and keeps a frame near 50 MB.
+const long minFrameSide = 256;
+const long maxFrameSide = 4096;
 
 bool EndsWith( const std::string &text, const char *suffix ) {
     const size_t length = strlen( suffix );
     return text.size() > length && strcasecmp( text.c_str() + text.size() - length, suffix ) == 0;
+}
+
+// "1920x1080" into its two numbers; false when it is not two whole numbers in range around an x.
+bool ParseFrameSize( const std::string &text, CaptureOptions &options ) {
+    const size_t cross = text.find( 'x' );
+    if ( cross == std::string::npos ) {
+        return false;
+    }
+    long width = 0;
+    long height = 0;
+    if ( !ParseWholeNumber( text.substr( 0, cross ).c_str(), minFrameSide, maxFrameSide, width ) ||
+         !ParseWholeNumber( text.substr( cross + 1 ).c_str(), minFrameSide, maxFrameSide, height ) ) {
+        return false;
+    }
+    options.width = static_cast<int>( width );
+    options.height = static_cast<int>( height );
+    return true;
 }
 
 }  // namespace
@@ -44,6 +64,16 @@ bool ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::s
                 options.atMs = number;
             } else {
                 options.untilMs = number;
+            }
+        } else if ( argument == "--size" ) {
+            if ( i + 1 >= argc ) {
+                problem = "--size needs WIDTHxHEIGHT";
+                return false;
+            }
+            const std::string value = argv[++i];
+            if ( !ParseFrameSize( value, options ) ) {
+                problem = "--size takes WIDTHxHEIGHT, each a whole number from 256 to 4096, not '" + value + "'";
+                return false;
             }
         } else if ( argument.size() > 1 && argument[0] == '-' ) {
             problem = "unknown option '" + argument + "'";
@@ -82,6 +112,12 @@ bool ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::s
         return false;
     } else if ( EndsWith( options.output, ".mp4" ) ) {
         options.kind = OutputKind::Video;
+        // H.264 in yuv420p keeps colour for each 2x2 block of pixels.
+        if ( options.width % 2 != 0 || options.height % 2 != 0 ) {
+            problem = "an .mp4 OUTPUT needs an even width and height, not " + std::to_string( options.width ) + "x" +
+                      std::to_string( options.height );
+            return false;
+        }
     } else {
         options.kind = OutputKind::Folder;
     }
@@ -89,12 +125,15 @@ bool ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::s
 }
 
 const char *CaptureUsage() {
-    return "usage: orbivolta-capture [--fps N] [--frame N | --at MS | --until MS] OUTPUT\n"
+    return "usage: orbivolta-capture [--fps N] [--size WxH] [--frame N | --at MS | --until MS] OUTPUT\n"
            "  Renders the demo offline from data.pak in the working directory, frame n at\n"
            "  n * 1000 / fps ms (fps 60 unless given), with its sound, up to the song's last\n"
            "  scene; a song that goes back to an earlier position before it ends the capture\n"
            "  there. --until MS ends it with the frame at MS instead, or at the last scene if\n"
            "  that comes first. SIGINT or SIGTERM ends it after the current frame.\n"
+           "  --size WxH: every frame W x H pixels (256 to 4096 each; 256x256 unless given), the\n"
+           "  256x256 picture in it scaled by whole pixels as large as it fits, on black.\n"
+           "  --version prints the release's number.\n"
            "  OUTPUT a folder: numbered PNG frames, sound.wav and frames.txt\n"
            "         NAME.mp4: H.264 video with AAC sound, made by ffmpeg\n"
            "         NAME.png: with --frame N or --at MS, that one frame\n";

@@ -1,4 +1,5 @@
-// The capture's command line: orbivolta-capture [--fps N] [--frame N | --at MS | --until MS] OUTPUT.
+// The capture's command line:
+// orbivolta-capture [--fps N] [--size WxH] [--frame N | --at MS | --until MS] OUTPUT.
 #pragma once
 
 #include <string>
@@ -14,11 +15,13 @@ struct CaptureOptions {
     long        frame = -1;             // the one frame to write, -1 for all
     long        atMs = -1;              // or the frame at this time, ms; -1 when not given
     long        untilMs = -1;           // the last frame at or before this time, ms; -1: the last scene
+    int         width = 256;            // px of every frame written: the picture scaled into it
+    int         height = 256;           // px
     std::string output;
     OutputKind  kind = OutputKind::Folder;
 };
 
 // False with the reason in problem when the arguments do not make a capture.
-bool    ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::string &problem );
+bool        ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::string &problem );
 // The lines that explain the command line.
 const char *CaptureUsage();

@@ -20,6 +20,10 @@ namespace {
 const int videoInput = 3;
 const int soundInput = 4;
 const int framesKeptWaiting = 2;        // frames pending before the capture waits for ffmpeg
+// Frames held in memory at most while ffmpeg takes only sound, unless it takes no frame for a
+// whole wait: it then reads its inputs one after the other while it starts.
+const int framesHeldAtMost = 8;
+const int pumpWaitMs = 1000;
 const int pipeBytes = 1 << 20;
 
 // ffmpeg's full path from PATH, or "" when it is not there.
@@ -60,7 +64,7 @@ FfmpegVideo::~FfmpegVideo() {
     }
 }
 
-void FfmpegVideo::Open( const std::string &outputPath, int fps, int side, int sampleRate ) {
+void FfmpegVideo::Open( const std::string &outputPath, int fps, int width, int height, int sampleRate ) {
     path = outputPath;
     program = FindOnPath( "ffmpeg" );
     if ( program.empty() ) {
@@ -75,13 +79,17 @@ void FfmpegVideo::Open( const std::string &outputPath, int fps, int side, int sa
     }
     fclose( file );
 
-    frameBytes = static_cast<size_t>( side ) * side * 3;
-    const std::string size = std::to_string( side ) + "x" + std::to_string( side );
+    frameBytes = static_cast<size_t>( width ) * height * 3;
+    const std::string size = std::to_string( width ) + "x" + std::to_string( height );
     arguments = {
         "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+        // Both inputs say all there is to know of them: ffmpeg reads no more of either than it
+        // must before it starts.
         "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", std::to_string( fps ),
+        "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "64", "-i", "pipe:" + std::to_string( videoInput ),
         "-f", "s16le", "-sample_rate", std::to_string( sampleRate ), "-channels", "2",
+        "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "64", "-i", "pipe:" + std::to_string( soundInput ),
         "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
         "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", path,
@@ -108,10 +116,15 @@ void FfmpegVideo::Finish() {
     if ( child < 0 ) {
         Launch();
     }
+    // The sound ends first: ffmpeg may be reading the sound input to the end while the frames
+    // wait in their pipe (it reads its inputs one after the other while it starts, and a short
+    // capture of large frames fills the video pipe before that is over).
+    Pump( SIZE_MAX, 0 );
+    close( sound.fd );
+    sound.fd = -1;
     Pump( 0, 0 );
     close( video.fd );
-    close( sound.fd );
-    video.fd = sound.fd = -1;
+    video.fd = -1;
     int status = 0;
     waitpid( child, &status, 0 );
     child = -1;
@@ -185,6 +198,7 @@ void FfmpegVideo::Launch() {
 // while both pipes are full.
 void FfmpegVideo::Pump( size_t keepVideo, size_t keepSound ) {
     Feed *feeds[2] = { &video, &sound };
+    bool waitedInVain = false;          // the last wait ended with neither pipe taking more
     for ( ;; ) {
         bool wrote = false;
         for ( Feed *feed : feeds ) {
@@ -206,8 +220,10 @@ void FfmpegVideo::Pump( size_t keepVideo, size_t keepSound ) {
             return;
         }
         // With all the sound taken ffmpeg may be waiting for more of it (it reads its inputs one
-        // after the other while it starts): the frames then wait in memory, not the capture.
-        if ( soundBacklog == 0 && keepSound > 0 ) {
+        // after the other while it starts): the frames then wait in memory, not the capture, up
+        // to a few; beyond them the capture waits while ffmpeg goes on taking frames.
+        if ( soundBacklog == 0 && keepSound > 0 &&
+             ( videoBacklog <= framesHeldAtMost * frameBytes || waitedInVain ) ) {
             return;
         }
         if ( !wrote ) {
@@ -217,7 +233,7 @@ void FfmpegVideo::Pump( size_t keepVideo, size_t keepSound ) {
                     waiting[i].events = POLLOUT;
                 }
             }
-            poll( waiting, 2, 1000 );
+            waitedInVain = poll( waiting, 2, pumpWaitMs ) == 0;
         }
     }
 }

@@ -18,8 +18,8 @@ public:
 
     // Finds ffmpeg and makes the file; throws Error when either fails. ffmpeg itself starts
     // with the first frame or sound.
-    void        Open( const std::string &path, int fps, int side, int sampleRate );
-    // side x side pixels, 8-bit red, green, blue.
+    void        Open( const std::string &path, int fps, int width, int height, int sampleRate );
+    // width x height pixels, 8-bit red, green, blue.
     void        WriteFrame( const std::vector<uint8_t> &rgb );
     // 16-bit stereo at the sample rate.
     void        WriteSound( const std::vector<Uint8> &bytes );

@@ -23,7 +23,7 @@ namespace {
 // that does not finish removes what it wrote, and the folder when it made it.
 class FolderSink : public FrameSink {
 public:
-    FolderSink( const std::string &folder, int sampleRate ) : folder( folder ) {
+    FolderSink( const std::string &folder, int width, int height, int sampleRate ) : folder( folder ) {
         if ( mkdir( folder.c_str(), 0755 ) == 0 ) {
             madeFolder = true;
         } else if ( errno != EEXIST ) {
@@ -44,7 +44,7 @@ public:
             }
             written.push_back( indexPath );
             fprintf( index, "# frame time_ms position row\n" );
-            frames = std::make_unique<PngFileQueue>( frameSide );
+            frames = std::make_unique<PngFileQueue>( width, height );
         } catch ( const Error & ) {
             RemoveWritten();
             throw;
@@ -107,7 +107,9 @@ private:
 // H.264 and AAC in an MP4 file: the frames and the sound piped into ffmpeg as they come.
 class VideoSink : public FrameSink {
 public:
-    VideoSink( const std::string &path, int fps, int sampleRate ) { video.Open( path, fps, frameSide, sampleRate ); }
+    VideoSink( const std::string &path, int fps, int width, int height, int sampleRate ) {
+        video.Open( path, fps, width, height, sampleRate );
+    }
 
     void Sound( const std::vector<Uint8> &bytes ) override { video.WriteSound( bytes ); }
     void Frame( const std::vector<uint8_t> &rgb, const FrameInfo & ) override { video.WriteFrame( rgb ); }
@@ -121,7 +123,9 @@ private:
 // is told before the run, and removed again when the run ends without the frame.
 class PictureSink : public FrameSink {
 public:
-    explicit PictureSink( const std::string &path ) : path( path ) { WriteWholeFile( path, "" ); }
+    PictureSink( const std::string &path, int width, int height ) : path( path ), width( width ), height( height ) {
+        WriteWholeFile( path, "" );
+    }
     ~PictureSink() override {
         if ( !written ) {
             remove( path.c_str() );
@@ -130,14 +134,16 @@ public:
 
     void Sound( const std::vector<Uint8> & ) override {}
     void Frame( const std::vector<uint8_t> &rgb, const FrameInfo & ) override {
-        WriteWholeFile( path, EncodePng( rgb, frameSide, frameSide ) );
+        WriteWholeFile( path, EncodePng( rgb, width, height ) );
         written = true;
     }
     void Finish() override {}
 
 private:
     std::string path;
-    bool written = false;
+    int         width;                  // px
+    int         height;                 // px
+    bool        written = false;
 };
 
 }  // namespace
@@ -145,11 +151,11 @@ private:
 std::unique_ptr<FrameSink> OpenFrameSink( const CaptureOptions &options, int sampleRate ) {
     switch ( options.kind ) {
     case OutputKind::Video:
-        return std::make_unique<VideoSink>( options.output, options.fps, sampleRate );
+        return std::make_unique<VideoSink>( options.output, options.fps, options.width, options.height, sampleRate );
     case OutputKind::Picture:
-        return std::make_unique<PictureSink>( options.output );
+        return std::make_unique<PictureSink>( options.output, options.width, options.height );
     case OutputKind::Folder:
         break;
     }
-    return std::make_unique<FolderSink>( options.output, sampleRate );
+    return std::make_unique<FolderSink>( options.output, options.width, options.height, sampleRate );
 }

@@ -21,7 +21,7 @@ public:
     virtual         ~FrameSink() = default;
     // The sound of the span before the frame that follows, 16-bit stereo.
     virtual void    Sound( const std::vector<Uint8> &bytes ) = 0;
-    // rgb: the frame's pixels, 8-bit red, green, blue, rows from the top, 256x256.
+    // rgb: the frame's pixels, 8-bit red, green, blue, rows from the top, of the options' size.
     virtual void    Frame( const std::vector<uint8_t> &rgb, const FrameInfo &info ) = 0;
     // Everything written and closed; throws Error when the output is incomplete.
     virtual void    Finish() = 0;
@@ -31,4 +31,4 @@ public:
 // ffmpeg found. Throws Error when it cannot be written.
 std::unique_ptr<FrameSink> OpenFrameSink( const CaptureOptions &options, int sampleRate );
 
-extern const int frameSide;             // px, both sides of every frame
+extern const int frameSide;             // px, both sides of the demo's picture

@@ -2,7 +2,7 @@
 
 #include "capture/PngWriter.h"
 
-PngFileQueue::PngFileQueue( int side, unsigned threads ) : side( side ) {
+PngFileQueue::PngFileQueue( int width, int height, unsigned threads ) : width( width ), height( height ) {
     if ( threads == 0 ) {
         threads = std::thread::hardware_concurrency();
     }
@@ -64,7 +64,7 @@ void PngFileQueue::Work() {
         jobDone.notify_all();
         std::unique_ptr<Error> problem;
         try {
-            WriteWholeFile( job.path, EncodePng( job.rgb, side, side ) );
+            WriteWholeFile( job.path, EncodePng( job.rgb, width, height ) );
         } catch ( const Error &error ) {
             problem = std::make_unique<Error>( error );
         }

@@ -15,8 +15,8 @@
 
 class PngFileQueue {
 public:
-    // threads: 0 for one a core.
-    explicit    PngFileQueue( int side, unsigned threads = 0 );
+    // Every picture width x height px; threads: 0 for one a core.
+                PngFileQueue( int width, int height, unsigned threads = 0 );
     // Waits for the files under way and stops the threads; an error not yet told is dropped.
                 ~PngFileQueue();
                 PngFileQueue( const PngFileQueue & ) = delete;
@@ -31,13 +31,14 @@ public:
 private:
     struct Job {
         std::string path;
-        std::vector<uint8_t> rgb;       // side x side pixels, 8-bit red, green, blue
+        std::vector<uint8_t> rgb;       // width x height pixels, 8-bit red, green, blue
     };
 
     void        Work();
     void        ThrowFailure();
 
-    const int   side;                   // px, both sides of every picture
+    const int   width;                  // px, of every picture
+    const int   height;                 // px
     size_t      mostWaiting = 0;        // jobs queued before Write waits
     std::mutex  lock;
     std::condition_variable jobReady;   // a job queued, or the threads told to stop

@@ -2,9 +2,10 @@
 
 #include <SDL.h>
 #include <cstdio>
-#include <cstdlib>  // setenv: SDL's presentation hints; getenv: the display the user has
+#include <cstdlib>  // getenv: the display the user has
 #include <cstring>
 
+#include "base/Version.h"
 #include "demo/DemoRun.h"
 #include "demo/FrameClock.h"
 #include "demo/FramePacer.h"
@@ -14,7 +15,6 @@
 #include "demo/SongSync.h"
 #include "demo/Window.h"
 #include "diag/Error.h"
-#include "gfx/VideoMode.h"
 #include "sound/Music.h"
 #include "sound/SoundOutput.h"
 
@@ -26,7 +26,7 @@ const int usageExitStatus = 2;
 const int displaySide = 256;            // pixels, the width and height of the mode string
 
 // The command line: false when the run ends here, before anything is opened, with the exit
-// status in status: 0 after --help, 2 after a wrong command line, shown with the usage.
+// status in status: 0 after --help or --version, 2 after a wrong command line, shown with the usage.
 bool ReadCommandLine( int argc, char *argv[], DemoOptions &options, int &status ) {
     char problem[300];
     if ( !ReadDemoEnvironment( options, problem, sizeof( problem ) ) ||
@@ -40,15 +40,12 @@ bool ReadCommandLine( int argc, char *argv[], DemoOptions &options, int &status 
         status = 0;
         return false;
     }
+    if ( options.version ) {
+        printf( "orbivolta %s\n", ReleaseVersion() );
+        status = 0;
+        return false;
+    }
     return true;
-}
-
-// Presents the display in software. An accelerated renderer would load the system's OpenGL
-// driver, C++ code whose thousands of allocations and releases at start-up would all pass
-// through the memory tracker. A choice the user has made in the environment stays.
-void PresentInSoftware() {
-    setenv( "SDL_RENDER_DRIVER", "software", 0 );
-    setenv( "SDL_FRAMEBUFFER_ACCELERATION", "0", 0 );
 }
 
 // SDL falls back to its offscreen driver when no display server answers: the demo would run
@@ -112,7 +109,7 @@ void RunFrames( DemoRun &run, const DemoOptions &options, bool pulledSound, Fram
             quit = true;
         }
         trace.Line( frameClock.elapsed, song.Position(), song.Row() );
-        SDL_Flip( Screen.sdlSurface );
+        PresentWindow( Screen.sdlSurface );
         if ( pacer != nullptr ) {
             pacer->Wait();
         }
@@ -127,13 +124,11 @@ int SDL_main( int argc, char *argv[] ) {
     if ( !ReadCommandLine( argc, argv, options, status ) ) {
         return status;
     }
-    PresentInSoftware();
-    AskForCrispPixels();
+    PrepareWindow();
     SDL_Init( SDL_INIT_EVERYTHING );
     try {
         RefuseAnUnseenDisplay();
-        ChooseWindowScale( options.scale, displaySide );
-        Screen.sdlSurface = SetVideoModeFromString( demoModeString );
+        Screen.sdlSurface = OpenWindow( demoModeString, options.scale, displaySide );
         if ( Screen.sdlSurface == nullptr ) {
             throw Error( "Cannot open the display: %s", SDL_GetError() );
         }

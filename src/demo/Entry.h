@@ -2,4 +2,5 @@
 // every path but a wrong command line, which returns 2.
 #pragma once
 
-int SDL_main( int argc, char *argv[] );
+// C linkage, as SDL's main shim declares and calls it where it has one.
+extern "C" int SDL_main( int argc, char *argv[] );

@@ -5,11 +5,33 @@
 #include <cstring>
 
 #include "base/WholeNumber.h"
+#include "demo/Window.h"
 
 namespace {
 
 const long maxScale = 16;               // 4096 lines: beyond every screen of today
 const long maxAvOffsetMs = 2000;
+
+// The usage, around what the platform's window says of the automatic scale.
+const char *const usageBeforeScaleNote =
+    "usage: orbivolta [OPTION]...\n"
+    "  Plays the demo from data.pak in the working directory.\n"
+    "  --scale N          the window N times 256x256 (1 to 16); without it, the largest\n"
+    "                     that fits in 80 % of the desktop's height";
+const char *const usageAfterScaleNote =
+    "\n"
+    "  --fullscreen       start in fullscreen\n"
+    "  --paced            at most one frame per display refresh, the rest of the time slept\n"
+    "  --sync mixer|heard the scenes follow the position the mixer has reached (mixer,\n"
+    "                     the default) or that of the sound heard at each frame (heard)\n"
+    "  --av-offset MS     with --sync heard: the extra output latency to correct for, ms\n"
+    "                     (a Bluetooth headset: about 200); or ORBIVOLTA_AV_OFFSET=MS\n"
+    "                     in the environment\n"
+    "  --no-sound         no sound device: the music runs silently on the clock\n"
+    "  --trace FILE       one line per frame to FILE: ms, song position, row\n"
+    "  --version          the release's number\n"
+    "  --help             this text\n"
+    "  Keys: Escape ends, F11 or Alt+Enter toggles fullscreen, F1 held slows the frames.\n";
 
 // One argument split at its "=": "--scale=3" is the name "--scale" with the value "3".
 struct Argument {
@@ -99,6 +121,14 @@ bool ParseDemoOptions( int argc, char **argv, DemoOptions &options, char *proble
             options.help = true;
             return true;
         }
+        if ( Is( argument, "--version" ) ) {
+            if ( argument.inlineValue != nullptr ) {
+                snprintf( problem, problemSize, "--version takes no value" );
+                return false;
+            }
+            options.version = true;
+            return true;
+        }
         if ( TakeFlag( argument, options ) ) {
             if ( argument.inlineValue != nullptr ) {
                 snprintf( problem, problemSize, "%s takes no value", argument.name );
@@ -144,20 +174,11 @@ bool ReadDemoEnvironment( DemoOptions &options, char *problem, size_t problemSiz
 }
 
 const char *DemoUsage() {
-    return "usage: orbivolta [OPTION]...\n"
-           "  Plays the demo from data.pak in the working directory.\n"
-           "  --scale N          the window N times 256x256 (1 to 16); without it, the largest\n"
-           "                     that fits in 80 % of the desktop's height, unless\n"
-           "                     SDL12COMPAT_WINDOW_SCALING is set\n"
-           "  --fullscreen       start in fullscreen\n"
-           "  --paced            at most one frame per display refresh, the rest of the time slept\n"
-           "  --sync mixer|heard the scenes follow the position the mixer has reached (mixer,\n"
-           "                     the default) or that of the sound heard at each frame (heard)\n"
-           "  --av-offset MS     with --sync heard: the extra output latency to correct for, ms\n"
-           "                     (a Bluetooth headset: about 200); or ORBIVOLTA_AV_OFFSET=MS\n"
-           "                     in the environment\n"
-           "  --no-sound         no sound device: the music runs silently on the clock\n"
-           "  --trace FILE       one line per frame to FILE: ms, song position, row\n"
-           "  --help             this text\n"
-           "  Keys: Escape ends, F11 or Alt+Enter toggles fullscreen, F1 held slows the frames.\n";
+    // Made once, without the heap: the platform's window adds its word on the automatic scale.
+    static char usage[1536] = "";
+    if ( usage[0] != '\0' ) {
+        return usage;
+    }
+    snprintf( usage, sizeof( usage ), "%s%s%s", usageBeforeScaleNote, WindowScaleUsageNote(), usageAfterScaleNote );
+    return usage;
 }

@@ -19,10 +19,12 @@ struct DemoOptions {
     bool        noSound = false;        // the music runs silently on the clock, no device
     const char *tracePath = nullptr;    // one line per frame to this file (in argv); null for none
     bool        help = false;           // print the usage and end
+    bool        version = false;        // print the release's number and end
 };
 
 // False with the reason in problem (cut to problemSize, terminated) when the arguments are
-// not a command line of the demo. --help ends the parsing: what follows it is not looked at.
+// not a command line of the demo. --help and --version end the parsing: what follows the first
+// of them is not looked at.
 bool        ParseDemoOptions( int argc, char **argv, DemoOptions &options, char *problem, size_t problemSize );
 // The settings the environment gives before the command line, which overrides them:
 // ORBIVOLTA_AV_OFFSET, the extra output latency in ms as --av-offset takes it. False with the

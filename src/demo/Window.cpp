@@ -1,15 +1,17 @@
+// The window with sdl12-compat: it scales what is presented to the window, by whole pixels
+// when asked, and toggles fullscreen itself; both are set through the environment.
 #include "demo/Window.h"
 
 #include <cstdio>
 #include <cstdlib>  // setenv, getenv: sdl12-compat reads its settings from the environment
 #include <cstring>
 
+#include "gfx/VideoMode.h"
+
 namespace {
 
 const char *const scalingVariable = "SDL12COMPAT_WINDOW_SCALING";
 const char *const scaleMethodVariable = "SDL12COMPAT_SCALE_METHOD";
-const int desktopShareNumerator = 4;    // the window fits in 4/5 of the desktop
-const int desktopShareDenominator = 5;
 
 // The dummy and offscreen drivers, whose windows nobody sees on any desktop.
 bool OnHeadlessDriver() {
@@ -25,22 +27,8 @@ void DesktopSize( int &width, int &height ) {
     height = info != nullptr ? info->current_h : 0;
 }
 
-}  // namespace
-
-int AutomaticScale( int desktopWidth, int desktopHeight, int displaySize ) {
-    if ( desktopWidth <= 0 || desktopHeight <= 0 || displaySize <= 0 ) {
-        return 1;
-    }
-    const int fitsHeight = desktopHeight * desktopShareNumerator / ( desktopShareDenominator * displaySize );
-    const int fitsWidth = desktopWidth * desktopShareNumerator / ( desktopShareDenominator * displaySize );
-    const int scale = fitsHeight < fitsWidth ? fitsHeight : fitsWidth;
-    return scale > 1 ? scale : 1;
-}
-
-void AskForCrispPixels() {
-    setenv( scaleMethodVariable, "nearest", 0 );
-}
-
+// The window scale of --scale, or automatic (0), which leaves a scale the user has set in
+// the environment.
 void ChooseWindowScale( int scale, int displaySize ) {
     if ( scale == 0 ) {
         if ( getenv( scalingVariable ) != nullptr || OnHeadlessDriver() ) {
@@ -56,10 +44,30 @@ void ChooseWindowScale( int scale, int displaySize ) {
     setenv( scalingVariable, text, 1 );
 }
 
-void ToggleFullscreen( SDL_Surface *display ) {
-    SDL_WM_ToggleFullScreen( display );
+}  // namespace
+
+const char *WindowScaleUsageNote() {
+    return ", unless\n                     SDL12COMPAT_WINDOW_SCALING is set";
 }
 
-bool IsFullscreenToggle( const SDL_keysym &key ) {
-    return key.sym == SDLK_F11 || ( key.sym == SDLK_RETURN && ( key.mod & KMOD_ALT ) != 0 );
+void PrepareWindow() {
+    // Presented in software: an accelerated renderer would load the system's OpenGL driver,
+    // C++ code whose thousands of allocations and releases at start-up would all pass through
+    // the memory tracker. Scaled to the nearest pixel. A choice the user has made stays.
+    setenv( "SDL_RENDER_DRIVER", "software", 0 );
+    setenv( "SDL_FRAMEBUFFER_ACCELERATION", "0", 0 );
+    setenv( scaleMethodVariable, "nearest", 0 );
+}
+
+SDL_Surface *OpenWindow( const char *modeString, int scale, int displaySize ) {
+    ChooseWindowScale( scale, displaySize );
+    return SetVideoModeFromString( modeString );
+}
+
+void PresentWindow( SDL_Surface *display ) {
+    SDL_Flip( display );
+}
+
+void ToggleFullscreen( SDL_Surface *display ) {
+    SDL_WM_ToggleFullScreen( display );
 }

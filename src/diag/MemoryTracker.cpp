@@ -1,4 +1,5 @@
 #include "diag/MemoryTracker.h"
+#include "diag/TrackedBlock.h"
 
 #include <cassert>
 #include <cinttypes>    // PRIXPTR: addresses as upper-case hexadecimal digits
@@ -203,12 +204,7 @@ void *TrackedAllocate( const char *ownerFile, int32_t ownerLine, const char *own
         return nullptr;
     }
     const size_t actualSize = leadingBytes + reportedSize + guardBytes;
-    void *block = nullptr;
-    if ( alignment <= alignof( max_align_t ) ) {
-        block = malloc( actualSize );
-    } else if ( posix_memalign( &block, alignment, actualSize ) != 0 ) {
-        block = nullptr;
-    }
+    void *block = AllocateBlock( alignment, actualSize );
     if ( block == nullptr ) {
         ClearOwner();
         return nullptr;
@@ -254,7 +250,7 @@ void TrackedRelease( const char *ownerFile, int32_t ownerLine, const char *owner
             throw neverAllocated;
         }
         FillUnit( unit, releasedPattern, 0 );
-        free( unit->actualAddress );
+        FreeBlock( unit->actualAddress );
         UnlinkUnit( unit );
 
         memoryTracker.liveReportedBytes -= unit->reportedSize;

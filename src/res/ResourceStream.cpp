@@ -18,11 +18,6 @@ const uLong deflatedMethod = Z_DEFLATED;
 const uLong encryptedFlag = 1;                  // bit 0 of the member's general purpose flags
 // Deflate never turns one byte of input into more than 1032 bytes of output.
 const unsigned long long deflateMaxRatio = 1032;
-#if defined( _WIN32 )
-const char nativeSeparator = '\\';
-#else
-const char nativeSeparator = '/';
-#endif
 
 // Copies source into a path buffer; false, with nothing copied, when it does not fit.
 bool CopyPath( char *destination, const char *source ) {
@@ -213,14 +208,6 @@ SDL_RWops *OpenArchiveMember( const char *archivePath, const char *memberPath ) 
     SDL_RWops *stream = ReadMember( archive, FileSize( archivePath ), memberPath );
     unzClose( archive );
     return stream;
-}
-
-bool ToNativePath( char *destination, const char *source ) {
-    for ( ; *source != '\0'; source++, destination++ ) {
-        *destination = *source == '/' ? nativeSeparator : *source;
-    }
-    *destination = '\0';
-    return true;
 }
 
 int CloseMemberStream( SDL_RWops *stream ) {

@@ -17,6 +17,8 @@ struct CommandCase {
     OutputKind kind;
     int fps;
     long frame;
+    int width = 256;                        // of every frame written, px
+    int height = 256;
 };
 
 void PrintTo( const CommandCase &c, std::ostream *out ) {
@@ -32,7 +34,19 @@ const CommandCase commandCases[] = {
     { "PictureByTimeBetweenFrames", { "--at", "1015", "shot.png" }, nullptr, OutputKind::Picture, 60, 60 },
     { "NoOutput", { "--fps", "60" }, "no OUTPUT given", OutputKind::Folder, 60, -1 },
     { "TwoOutputs", { "a", "b" }, "one OUTPUT only", OutputKind::Folder, 60, -1 },
-    { "UnknownOption", { "--size", "2", "a" }, "unknown option '--size'", OutputKind::Folder, 60, -1 },
+    { "UnknownOption", { "--scale", "2", "a" }, "unknown option '--scale'", OutputKind::Folder, 60, -1 },
+    { "SizeForAVideoSite", { "--size", "1920x1080", "demo.mp4" }, nullptr, OutputKind::Video, 60, -1, 1920, 1080 },
+    { "SizeOddIntoAPicture", { "--size", "257x4096", "--frame", "0", "a.png" }, nullptr, OutputKind::Picture, 60, 0, 257,
+      4096 },
+    { "SizeOddIntoAVideo", { "--size", "1001x600", "demo.mp4" }, "an .mp4 OUTPUT needs an even width and height",
+      OutputKind::Folder, 60, -1 },
+    { "SizeMissing", { "a", "--size" }, "--size needs WIDTHxHEIGHT", OutputKind::Folder, 60, -1 },
+    { "SizeBelowThePicture", { "--size", "1920x255", "a" }, "--size takes WIDTHxHEIGHT, each a whole number from 256",
+      OutputKind::Folder, 60, -1 },
+    { "SizeTooLarge", { "--size", "4098x256", "a" }, "--size takes", OutputKind::Folder, 60, -1 },
+    { "SizeOneNumber", { "--size", "1024", "a" }, "--size takes", OutputKind::Folder, 60, -1 },
+    { "SizeWithSpaces", { "--size", "640 x 480", "a" }, "--size takes", OutputKind::Folder, 60, -1 },
+    { "SizeTwoCrosses", { "--size", "640x480x2", "a" }, "--size takes", OutputKind::Folder, 60, -1 },
     { "FpsMissing", { "a", "--fps" }, "--fps needs a number", OutputKind::Folder, 60, -1 },
     { "FpsZero", { "--fps", "0", "a" }, "--fps takes a whole number from 1 to 1000", OutputKind::Folder, 60, -1 },
     { "FpsTooHigh", { "--fps", "1001", "a" }, "--fps takes", OutputKind::Folder, 60, -1 },
@@ -71,6 +85,8 @@ TEST_P( CaptureCommandLine, ParsesOrSaysWhy ) {
     EXPECT_EQ( options.kind, c.kind );
     EXPECT_EQ( options.fps, c.fps );
     EXPECT_EQ( options.frame, c.frame );
+    EXPECT_EQ( options.width, c.width );
+    EXPECT_EQ( options.height, c.height );
 }
 
 INSTANTIATE_TEST_SUITE_P( Table, CaptureCommandLine, testing::ValuesIn( commandCases ),

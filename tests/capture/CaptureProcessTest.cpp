@@ -2,6 +2,8 @@
 // (every position up to the last scene's, 16 rows each, 20 ms a row): folders, one picture, a video, and its refusals.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_image.h>  // the PNG frames read back
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +205,79 @@ TEST_F( ShortCapture, VideoHoldsEveryFrameAndTheSound ) {
     const std::vector<CapturedFrame> frames = CaptureFolderAt( 60, "frames" );
     ASSERT_FALSE( fields["nb_read_frames"].empty() );
     EXPECT_EQ( fields["nb_read_frames"][0], std::to_string( frames.size() ) );
+}
+
+namespace {
+
+// The picture's pixels as 8-bit red, green, blue, with its size; empty when it cannot be read.
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Decoded DecodePng( const std::string &path ) {
+    Decoded decoded;
+    SDL_Surface *picture = IMG_Load( path.c_str() );
+    if ( picture == nullptr ) {
+        return decoded;
+    }
+    decoded.width = picture->w;
+    decoded.height = picture->h;
+    for ( int y = 0; y < picture->h; y++ ) {
+        for ( int x = 0; x < picture->w; x++ ) {
+            Uint32 pixel = 0;
+            memcpy( &pixel, static_cast<const Uint8 *>( picture->pixels ) + y * picture->pitch +
+                                x * picture->format->BytesPerPixel, picture->format->BytesPerPixel );
+            Uint8 r, g, b;
+            SDL_GetRGB( pixel, picture->format, &r, &g, &b );
+            decoded.rgb.insert( decoded.rgb.end(), { r, g, b } );
+        }
+    }
+    SDL_FreeSurface( picture );
+    return decoded;
+}
+
+}  // namespace
+
+// --size puts the 256x256 frame into every output scaled by whole pixels and centred on black:
+// in 600x520 twice, 44 px from the left and 4 from the top.
+TEST_F( ShortCapture, SizedFramesHoldThePictureInWholePixelsOnBlack ) {
+    ExpectCaptured( Capture( { "--frame", "200", "plain.png" } ) );
+    ExpectCaptured( Capture( { "--size", "600x520", "--frame", "200", "sized.png" } ) );
+    const Decoded plain = DecodePng( folder + "/plain.png" );
+    const Decoded sized = DecodePng( folder + "/sized.png" );
+    ASSERT_EQ( plain.width, 256 );
+    ASSERT_EQ( sized.width, 600 );
+    ASSERT_EQ( sized.height, 520 );
+    int wrong = 0;
+    for ( int y = 0; y < sized.height; y++ ) {
+        for ( int x = 0; x < sized.width; x++ ) {
+            const int px = x - 44;
+            const int py = y - 4;
+            const bool inside = px >= 0 && px < 512 && py >= 0 && py < 512;
+            for ( int channel = 0; channel < 3; channel++ ) {
+                const uint8_t expected = inside ? plain.rgb[( ( py / 2 ) * 256 + px / 2 ) * 3 + channel] : 0;
+                wrong += sized.rgb[( y * 600 + x ) * 3 + channel] != expected;
+            }
+        }
+    }
+    EXPECT_EQ( wrong, 0 );
+
+    ExpectCaptured( Capture( { "--size", "300x256", "--until", "50", "frames" } ) );
+    EXPECT_EQ( DecodePng( folder + "/frames/frame-000003.png" ).width, 300 );
+    ASSERT_STRNE( FFPROBE_PATH, "" ) << "ffprobe (Debian's ffmpeg) is not installed";
+    ExpectCaptured( Capture( { "--size", "640x360", "--until", "100", "sized.mp4" } ) );
+    const ProcessResult probe = RunProcess( { FFPROBE_PATH, "-v", "error", "-select_streams", "v", "-show_entries",
+                                              "stream=width,height", "-of", "csv=p=0", folder + "/sized.mp4" },
+                                            ProcessOptions() );
+    EXPECT_EQ( probe.out, "640,360\n" ) << probe.err;
+}
+
+TEST_F( CaptureFolder, VersionIsTheRelease ) {
+    const ProcessResult result = Capture( { "--version" } );
+    EXPECT_EQ( result.exitCode, 0 );
+    EXPECT_EQ( result.out, "orbivolta-capture " ORBIVOLTA_VERSION "\n" );
 }
 
 namespace {

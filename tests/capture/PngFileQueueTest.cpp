@@ -28,7 +28,7 @@ TEST( PngFileQueue, WritesEveryFileAsEncodedHere ) {
     const std::string folder = MakeTempDir( "png-queue" );
     const int frames = 40;
     {
-        PngFileQueue queue( side, 4 );
+        PngFileQueue queue( side, side, 4 );
         for ( int n = 0; n < frames; n++ ) {
             queue.Write( folder + "/" + std::to_string( n ) + ".png", Frame( n ) );
         }
@@ -42,7 +42,7 @@ TEST( PngFileQueue, WritesEveryFileAsEncodedHere ) {
 }
 
 TEST( PngFileQueue, FileThatCannotBeWrittenIsTold ) {
-    PngFileQueue queue( side, 2 );
+    PngFileQueue queue( side, side, 2 );
     queue.Write( "/nonexistent/folder/0.png", Frame( 0 ) );
     try {
         queue.Wait();

@@ -46,6 +46,14 @@ TEST_F( DemoCommandLineRun, HelpPrintsTheUsageAndEndsAtOnce ) {
     }
 }
 
+TEST_F( DemoCommandLineRun, VersionPrintsTheReleaseAndEndsAtOnce ) {
+    const ProcessResult result = RunInEmptyFolder( { "--version" }, folder );
+    EXPECT_FALSE( result.timedOut );
+    EXPECT_EQ( result.exitCode, 0 );
+    EXPECT_EQ( result.out, "orbivolta " ORBIVOLTA_VERSION "\n" );
+    EXPECT_EQ( result.err, "" );
+}
+
 TEST_F( DemoCommandLineRun, WrongLineGetsTheUsageAndStatusTwo ) {
     for ( const char *wrong : { "--bogus", "--scale=0", "--trace", "extra" } ) {
         SCOPED_TRACE( wrong );

@@ -43,6 +43,8 @@ const OptionsCase optionsCases[] = {
     { "HelpStopsTheParsing", { "--scale", "2", "--help", "--bogus" }, nullptr,
       With( []( DemoOptions &o ) { o.scale = 2; o.help = true; } ) },
     { "ShortHelp", { "-h" }, nullptr, With( []( DemoOptions &o ) { o.help = true; } ) },
+    { "VersionStopsTheParsing", { "--version", "--bogus" }, nullptr, With( []( DemoOptions &o ) { o.version = true; } ) },
+    { "VersionTakesNoValue", { "--version=2" }, "--version takes no value", DemoOptions() },
     { "UnknownOption", { "--size", "2" }, "unknown option '--size'", DemoOptions() },
     { "UnknownInlineOption", { "--size=2" }, "unknown option '--size=2'", DemoOptions() },
     { "SingleDash", { "-" }, "unknown option '-'", DemoOptions() },
@@ -92,6 +94,7 @@ TEST_P( DemoCommandLine, ParsesOrSaysWhy ) {
     EXPECT_EQ( options.noSound, c.expected.noSound );
     EXPECT_STREQ( options.tracePath, c.expected.tracePath );
     EXPECT_EQ( options.help, c.expected.help );
+    EXPECT_EQ( options.version, c.expected.version );
 }
 
 INSTANTIATE_TEST_SUITE_P( Table, DemoCommandLine, testing::ValuesIn( optionsCases ),
@@ -101,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P( Table, DemoCommandLine, testing::ValuesIn( optionsCase
 TEST( DemoCommandLine, UsageNamesEveryOption ) {
     const std::string usage = DemoUsage();
     for ( const char *option : { "--scale N", "--fullscreen", "--paced", "--sync mixer|heard", "--av-offset MS",
-                                 "--no-sound", "--trace FILE", "--help" } ) {
+                                 "--no-sound", "--trace FILE", "--version", "--help" } ) {
         EXPECT_NE( usage.find( option ), std::string::npos ) << option;
     }
 }

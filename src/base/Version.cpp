@@ -1,0 +1,5 @@
+#include "base/Version.h"
+
+const char *ReleaseVersion() {
+    return ORBIVOLTA_VERSION;
+}

@@ -1,0 +1,23 @@
+// What every platform's window shares: the size rule and the fullscreen keys.
+#include "demo/Window.h"
+
+namespace {
+
+const int desktopShareNumerator = 4;    // the window fits in 4/5 of the desktop
+const int desktopShareDenominator = 5;
+
+}  // namespace
+
+int AutomaticScale( int desktopWidth, int desktopHeight, int displaySize ) {
+    if ( desktopWidth <= 0 || desktopHeight <= 0 || displaySize <= 0 ) {
+        return 1;
+    }
+    const int fitsHeight = desktopHeight * desktopShareNumerator / ( desktopShareDenominator * displaySize );
+    const int fitsWidth = desktopWidth * desktopShareNumerator / ( desktopShareDenominator * displaySize );
+    const int scale = fitsHeight < fitsWidth ? fitsHeight : fitsWidth;
+    return scale > 1 ? scale : 1;
+}
+
+bool IsFullscreenToggle( const SDL_keysym &key ) {
+    return key.sym == SDLK_F11 || ( key.sym == SDLK_RETURN && ( key.mod & KMOD_ALT ) != 0 );
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# run.sh BUILD_DIR: the Linux archive made from the build (tools/release/linux-archive.sh) on a
+# machine that has none of the demo's libraries: unpacked in a fresh copy of the desktop root
+# (desktop-root.sh, kept as a tarball in BUILD_DIR/archive-test), where it starts under a
+# private Xvfb with the short test module beside it, shows the scene (a screenshot from
+# outside), plays the module to its end on SDL's disk audio driver and exits 0 with its exit
+# line. Needs root (chroot, mounts); exit status 77, a skip, without it.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source=$(cd "$here/../.." && pwd)
+[ "$(id -u)" = 0 ] || { echo "SKIP: the archive test needs root (chroot)"; exit 77; }
+work=$build/archive-test
+mkdir -p "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+
+started=$(date +%s)
+bash "$here/desktop-root.sh" "$work/desktop-bookworm.tar"
+archive=$(bash "$source/tools/release/linux-archive.sh" "$build" "$work/out" | tail -1)
+"$build/tools/datagen" --short-module "$work/short.xm" >/dev/null
+
+root=$(mktemp -d /var/tmp/orbivolta-archive.XXXXXX)
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    for m in tmp dev proc; do umount -l "$root/$m" 2>/dev/null || true; done
+    # Never delete through a mount that is still there (the host's /dev is bound in).
+    if grep -q " $root/" /proc/self/mounts; then
+        echo "archive test: $root still has mounts; left in place" >&2
+    else
+        rm -rf "$root"
+    fi
+}
+trap cleanup EXIT
+tar -C "$root" -xf "$work/desktop-bookworm.tar"
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount -t tmpfs tmpfs "$root/tmp"
+tar -C "$root/opt" -xzf "$archive"
+demo=/opt/$(basename "$archive" .tar.gz)
+mkdir -p "$root$demo/data"
+cp "$work/short.xm" "$root$demo/data/zik.xm"
+# None of the demo's own libraries is in the root: they can only come from the archive.
+for library in libSDL-1.2.so.0 libSDL2-2.0.so.0 libmikmod.so.3 libminizip.so.1 libSDL_image-1.2.so.0; do
+    [ -z "$(find "$root/usr" "$root/lib" -name "$library" 2>/dev/null | head -1)" ] || fail "$library is in the root"
+done
+in_root() {
+    chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 "$@"
+}
+
+# The X server in the root; its socket in the abstract namespace reaches the screenshot from
+# outside as well.
+fifo=$root/tmp/display
+mkfifo "$fifo"
+in_root Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 20 number <"$fifo" || fail "Xvfb did not start in the root"
+in_root sh -c "cd $demo && DISPLAY=:$number SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/tmp/sound.raw \
+    timeout 60 ./orbivolta >/tmp/out.txt 2>/tmp/err.txt; echo \$? >/tmp/status" &
+demo_pid=$!
+sleep 4
+DISPLAY=:$number import -window root "$work/screenshot.png" || fail "no screenshot"
+wait "$demo_pid"
+status=$(cat "$root/tmp/status")
+echo "exit status $status; standard output: $(cat "$root/tmp/out.txt")"
+[ -s "$root/tmp/err.txt" ] && { echo "standard error:"; cat "$root/tmp/err.txt"; }
+[ "$status" = 0 ] || fail "the demo ended with status $status"
+grep -Eq '^Orbivolta  \[average FPS=[0-9]+\]$' "$root/tmp/out.txt" || fail "no exit line"
+# The scene: the window (2 x 256 on 768 lines) is far from black.
+mean=$(convert "$work/screenshot.png" -colorspace gray -format '%[fx:mean]' info:)
+echo "screenshot $work/screenshot.png: mean brightness $mean"
+awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }' || fail "the screenshot is black"
+# The music: about 8 s of 16-bit stereo at 44100 Hz, not silent.
+bytes=$(stat -c %s "$root/tmp/sound.raw")
+echo "sound: $bytes bytes"
+[ "$bytes" -gt $((44100 * 4 * 5)) ] || fail "less than 5 s of sound"
+! cmp -s -n "$bytes" "$root/tmp/sound.raw" /dev/zero || fail "the sound is silent"
+grep -q "No memory leaks" "$root$demo/memleaks.log" || fail "memleaks.log: $(cat "$root$demo/memleaks.log")"
+echo "PASS in $(( $(date +%s) - started )) s"
