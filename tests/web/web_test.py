@@ -41,10 +41,11 @@ def song_ms(status):
 
 
 def prepare(web, extra):
-    """A served folder: the build's page, script, wasm and data.pak, plus extra files."""
+    """A served folder: the page's files as the build lists them, plus extra files."""
     root = tempfile.mkdtemp(prefix="orbivolta-web-")
-    for name in ("index.html", "orbivolta.js", "orbivolta.wasm", "data.pak"):
-        shutil.copy(os.path.join(web, name), root)
+    with open(os.path.join(web, "web-files.txt")) as listing:
+        for name in listing.read().split():
+            shutil.copy(os.path.join(web, name), root)
     for name, data in extra.items():
         with open(os.path.join(root, name), "wb") as out:
             out.write(data)
@@ -55,7 +56,7 @@ def start_page(browser, url, click=True):
     browser.open(url)
     browser.wait_for("window.orbivolta && window.orbivolta.state !== 'loading'", 30)
     if click:
-        text = browser.evaluate("document.getElementById('overlay').textContent")
+        text = browser.evaluate("document.getElementById('prompt').textContent")
         check(text == "Click to start", "the overlay says %r" % text)
         check(browser.evaluate("window.orbivolta.state") == "ready", "started before the click")
         browser.click(400, 300)
