@@ -16,10 +16,10 @@ demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-imag
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool x11-utils openbox imagemagick
                sox ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev python3-numpy python3-pil)
 
-# Packages of the browser build and its tests: emscripten, Chromium, Python for the page's web
-# server and the browser driver, and dpkg-dev to unpack the Debian source packages the browser
-# build compiles its libraries from.
-web_packages=(emscripten chromium python3 dpkg-dev)
+# Packages of the browser build and its tests: emscripten, Chromium and Firefox, PulseAudio (a
+# private server for Firefox's sound), Python for the page's web server and the browser drivers,
+# and dpkg-dev to unpack the Debian source packages the browser build compiles its libraries from.
+web_packages=(emscripten chromium firefox-esr pulseaudio pulseaudio-utils python3 dpkg-dev)
 
 install_packages() {
     local missing=()

@@ -9,6 +9,14 @@ Cases:
   damaged  a damaged data.pak gives on the page the message the native demo prints.
   short    the short test module, read in place of the archive's, runs to the last scene and
            the page reports the end and the exit line.
+  visitor  the page's states in Chromium: title and prompt, the icon served (no failed request),
+           fullscreen by whole pixels, Escape there leaves fullscreen and the demo plays on,
+           Escape again ends it, "Play again" plays it again; a phone's page says "Tap to
+           start" and fills the width.
+  firefox  the short module in headless Firefox over Marionette, its sound on a private
+           PulseAudio server: it starts on a click, the position follows the sound once the
+           audio runs, the output's queue reads sane, it ends by itself and offers to play again.
+  driver   the Chromium driver starts when the pipe it hands over already is descriptors 3 and 4.
 Screenshots and canvas pictures go to WEB_BUILD/screenshots/.
 """
 import os
@@ -19,7 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, Server  # noqa: E402
+from browser import Browser, Firefox, PrivateSound, Server  # noqa: E402
 
 ROW_MS = 120           # speed 6 at 125 BPM
 POSITION_MS = 64 * ROW_MS
@@ -256,6 +264,139 @@ def case_short(web, native, shots):
     check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]), "no exit line")
 
 
+# The queue between the mixer's latest buffer and the speaker, as the page reads it: the worklet
+# holds up to 2048 frames (46 ms) at a request and a browser's output some tens of ms more.
+LATENCY_RANGE_MS = (10, 250)
+
+
+def check_latency(status, browser_name):
+    low, high = LATENCY_RANGE_MS
+    print("%s: output queue %.1f ms (%s), output delay %.1f ms, outputLatency %.1f ms, baseLatency %.1f ms, "
+          "%d requests" % (browser_name, status["latencyMs"], status["latencySource"], status["outputDelayMs"],
+                           status["outputLatencyMs"], status["baseLatencyMs"], status["requests"]))
+    check(low <= status["latencyMs"] <= high, "%s: the output queue reads %.1f ms" % (browser_name, status["latencyMs"]))
+    check("worklet" in status["latencySource"], "%s: the queue comes from %r" % (browser_name, status["latencySource"]))
+
+
+def overlay_shows(browser, text):
+    return browser.evaluate("!document.getElementById('overlay').hidden && "
+                            "document.getElementById('prompt').textContent") == text
+
+
+def centre_of(browser, element):
+    box = browser.evaluate("(r => [r.x + r.width / 2, r.y + r.height / 2])"
+                           "(document.getElementById('%s').getBoundingClientRect())" % element)
+    return box[0], box[1]
+
+
+def case_visitor(web, native, shots):
+    with Server(prepare(web, {})) as server:
+        with Browser() as browser:
+            browser.open(server.url + "index.html")
+            browser.wait_for("window.orbivolta && window.orbivolta.state === 'ready'", 30)
+            title = browser.evaluate("document.querySelector('#overlay h1').textContent + ' / ' + "
+                                     "document.querySelector('#overlay p').textContent")
+            print("start screen: " + title)
+            check(overlay_shows(browser, "Click to start"), "no 'Click to start'")
+            browser.screenshot(os.path.join(shots, "web-visitor-start.png"))
+            browser.click(400, 300)
+            status = browser.wait_for("window.orbivolta.frames > 30 && window.orbivolta", 30)
+            check(status["args"] == ["--sync", "heard"], "the page starts the demo with %s" % status["args"])
+
+            browser.click(*centre_of(browser, "fullscreen"))
+            browser.wait_for("document.fullscreenElement !== null", 10)
+            browser.wait_for("document.getElementById('canvas').clientWidth % 256 === 0", 5)
+            size = browser.evaluate("[document.getElementById('canvas').clientWidth, innerWidth, innerHeight]")
+            print("fullscreen: canvas %d px in %dx%d" % tuple(size))
+            check(size[0] == min(size[1], size[2]) // 256 * 256, "fullscreen canvas %d px in %dx%d" % tuple(size))
+            browser.screenshot(os.path.join(shots, "web-visitor-fullscreen.png"))
+
+            browser.key("rawKeyDown", "Escape", "Escape", 27)
+            browser.key("keyUp", "Escape", "Escape", 27)
+            browser.wait_for("document.fullscreenElement === null", 10)
+            frames = browser.evaluate("window.orbivolta.frames")
+            time.sleep(1)
+            status = browser.evaluate(STATUS)
+            check(status["state"] == "running" and status["frames"] > frames + 20,
+                  "after Escape in fullscreen: %s, %d frames then %d" % (status["state"], frames, status["frames"]))
+            check_latency(status, "chromium")
+
+            browser.key("rawKeyDown", "Escape", "Escape", 27)
+            browser.wait_for("window.orbivolta.state !== 'running'", 10)
+            browser.key("keyUp", "Escape", "Escape", 27)
+            browser.wait_for("!document.getElementById('overlay').hidden", 10)
+            status = browser.evaluate(STATUS)
+            check(status["state"] == "ended", "after Escape: %s" % status["state"])
+            check(status["audio"] == "closed", "after the end the audio is %r" % status["audio"])
+            check(overlay_shows(browser, "Play again"), "no 'Play again' after the end")
+            browser.screenshot(os.path.join(shots, "web-visitor-again.png"))
+
+            browser.click(400, 300)
+            status = browser.wait_for("window.orbivolta.runs === 2 && window.orbivolta.frames > 60 && window.orbivolta", 30)
+            check(status["state"] == "running" and status["audio"] == "running" and status["errors"] == [],
+                  "played again: %s, audio %s, errors %s" % (status["state"], status["audio"], status["errors"]))
+            check(any(text.startswith("Orbivolta  [average FPS=") for _, text in browser.console),
+                  "the first run's exit line is not in the console")
+        check(server.failures == [], "requests failed: %s" % server.failures)
+
+        with Browser(width=390, height=844) as phone:
+            phone.command("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2, mobile=True)
+            phone.command("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+            phone.open(server.url + "index.html")
+            phone.wait_for("window.orbivolta && window.orbivolta.state === 'ready'", 30)
+            check(overlay_shows(phone, "Tap to start"), "the phone's page does not say 'Tap to start'")
+            width = phone.evaluate("[document.getElementById('canvas').clientWidth, innerWidth]")
+            print("phone: canvas %d px in a page %d px wide" % tuple(width))
+            check(width[0] == width[1], "the phone's canvas is %d px of %d" % tuple(width))
+            phone.screenshot(os.path.join(shots, "web-visitor-phone.png"))
+
+
+def case_firefox(web, native, shots):
+    module = os.path.join(tempfile.mkdtemp(prefix="orbivolta-short-"), "short.xm")
+    subprocess.run([os.path.join(native, "tools", "datagen"), "--short-module", module], check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(module, "rb") as source:
+        data = source.read()
+    with Server(prepare(web, {"short.xm": data})) as server, PrivateSound() as sound, \
+            Firefox(env=sound.env) as browser:
+        # The demo's own song: its position follows the sound. Firefox's audio runs some 1.7 s
+        # after the first frame; the song waits for it.
+        start_page(browser, server.url + "index.html")
+        first = browser.wait_for("(s => s.audio === 'running' && s.position >= 0 && s.requests > 4 && s)"
+                                 "(JSON.parse(JSON.stringify(window.orbivolta)))", 20)
+        time.sleep(4)
+        status = browser.evaluate(STATUS)
+        played = song_ms(status) - song_ms(first)
+        clocked = status["ms"] - first["ms"]
+        print("firefox: song advanced %d ms while the clock advanced %d ms" % (played, clocked))
+        check(played > 0 and abs(played - clocked) < 400, "firefox: song advanced %d ms, clock %d ms" % (played, clocked))
+        check_latency(status, "firefox")
+        browser.screenshot(os.path.join(shots, "web-firefox-playing.png"))
+
+        # The short module, to its end by itself.
+        start_page(browser, server.url + "index.html?module=short.xm")
+        status = browser.wait_for("window.orbivolta.state !== 'running' && JSON.parse(JSON.stringify(window.orbivolta))", 60)
+        check(status["state"] == "ended", "firefox: the short module's run: %s" % status)
+        check(status["position"] == 25, "firefox: ended at position %d, not in the last scene" % status["position"])
+        check(status["audio"] == "closed", "firefox: after the end the audio is %r" % status["audio"])
+        check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]), "firefox: no exit line")
+        browser.wait_for("!document.getElementById('overlay').hidden", 10)
+        check(overlay_shows(browser, "Play again"), "firefox: no 'Play again' after the end")
+        browser.screenshot(os.path.join(shots, "web-firefox-end.png"))
+    check(server.failures == [], "firefox: requests failed: %s" % server.failures)
+
+
+def case_driver(web, native, shots):
+    # A process with only 0, 1 and 2 open: the driver's first pipe becomes 3 and 4, the very
+    # descriptors it hands to Chromium.
+    code = ("import sys; sys.path.insert(0, %r); import os; from browser import Browser\n"
+            "probe = os.pipe(); os.close(probe[0]); os.close(probe[1]); assert probe == (3, 4), probe\n"
+            "with Browser() as b: print(b.evaluate('6 * 7'))\n") % os.path.dirname(os.path.abspath(__file__))
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60, close_fds=True)
+    check(result.returncode == 0 and result.stdout.strip() == "42",
+          "the driver with its pipe on 3 and 4: %s %s" % (result.stdout, result.stderr[-500:]))
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -263,7 +404,9 @@ def main():
     case, web, native = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     shots = os.path.join(web, "screenshots")
     os.makedirs(shots, exist_ok=True)
-    {"start": case_start, "scenes": case_scenes, "damaged": case_damaged, "short": case_short}[case](web, native, shots)
+    cases = {"start": case_start, "scenes": case_scenes, "damaged": case_damaged, "short": case_short,
+             "visitor": case_visitor, "firefox": case_firefox, "driver": case_driver}
+    cases[case](web, native, shots)
     print("PASS: " + case)
     return 0
 
