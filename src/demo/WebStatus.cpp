@@ -6,7 +6,7 @@
 
 #include "demo/FrameClock.h"
 #include "sound/OutputLatency.h"
-#include "sound/SoundOutput.h"
+#include "sound/SoundOutput.h"  // SoundNowUs: the clock the readings are taken on
 
 extern "C" {
 
