@@ -35,11 +35,13 @@ def find_firefox():
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    """Logs nothing; the paths it could not serve go to the server's list of failures."""
+    """Logs nothing; every path asked for goes to the server's list of requests, those it could not
+    serve also to its list of failures."""
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
                       ".js": "text/javascript", ".svg": "image/svg+xml"}
 
-    def __init__(self, *args, failures, **kwargs):
+    def __init__(self, *args, requests, failures, **kwargs):
+        self.requests = requests
         self.failures = failures
         super().__init__(*args, **kwargs)
 
@@ -48,6 +50,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
             status = int(code)
         except ValueError:
             return
+        self.requests.append((status, self.path))
         if status >= 400:
             self.failures.append((status, self.path))
 
@@ -59,8 +62,9 @@ class Server:
     """Serves root on 127.0.0.1 at a free port while the with-block runs."""
 
     def __init__(self, root):
+        self.requests = []     # (status, path) of every request
         self.failures = []     # (status, path) of every request that failed
-        handler = functools.partial(QuietHandler, directory=root, failures=self.failures)
+        handler = functools.partial(QuietHandler, directory=root, requests=self.requests, failures=self.failures)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
 

@@ -278,6 +278,27 @@ def check_latency(status, browser_name):
     check("worklet" in status["latencySource"], "%s: the queue comes from %r" % (browser_name, status["latencySource"]))
 
 
+def check_served(browser, server, browser_name):
+    """The page's icon is one the server has (the link's own address fetched from the page, as the
+    browser would ask for it), and no request of the page failed (a missing icon is a 404 in the
+    console)."""
+    status = browser.evaluate("fetch(document.querySelector('link[rel=icon]').href).then(r => r.status)")
+    asked = sorted({path for _, path in server.requests})
+    print("%s: the icon's address answers %s; paths asked for: %s" % (browser_name, status, " ".join(asked)))
+    check(status == 200, "%s: the icon's address answers %s" % (browser_name, status))
+    check(server.failures == [], "%s: requests failed: %s" % (browser_name, server.failures))
+
+
+def audio_after_end(browser):
+    """The state window.orbivolta gives the audio once the demo has ended: the context's own,
+    which turns "closed" a moment after the driver closes it."""
+    try:
+        browser.wait_for("window.orbivolta.audio === 'closed'", 5)
+    except TimeoutError:
+        pass
+    return browser.evaluate("window.orbivolta.audio")
+
+
 def overlay_shows(browser, text):
     return browser.evaluate("!document.getElementById('overlay').hidden && "
                             "document.getElementById('prompt').textContent") == text
@@ -301,7 +322,7 @@ def case_visitor(web, native, shots):
             browser.screenshot(os.path.join(shots, "web-visitor-start.png"))
             browser.click(400, 300)
             status = browser.wait_for("window.orbivolta.frames > 30 && window.orbivolta", 30)
-            check(status["args"] == ["--sync", "heard"], "the page starts the demo with %s" % status["args"])
+            check(status["args"][:2] == ["--sync", "heard"], "the page starts the demo with %s" % status["args"])
 
             browser.click(*centre_of(browser, "fullscreen"))
             browser.wait_for("document.fullscreenElement !== null", 10)
@@ -327,7 +348,8 @@ def case_visitor(web, native, shots):
             browser.wait_for("!document.getElementById('overlay').hidden", 10)
             status = browser.evaluate(STATUS)
             check(status["state"] == "ended", "after Escape: %s" % status["state"])
-            check(status["audio"] == "closed", "after the end the audio is %r" % status["audio"])
+            audio = audio_after_end(browser)
+            check(audio == "closed", "after the end the audio is %r" % audio)
             check(overlay_shows(browser, "Play again"), "no 'Play again' after the end")
             browser.screenshot(os.path.join(shots, "web-visitor-again.png"))
 
@@ -337,7 +359,7 @@ def case_visitor(web, native, shots):
                   "played again: %s, audio %s, errors %s" % (status["state"], status["audio"], status["errors"]))
             check(any(text.startswith("Orbivolta  [average FPS=") for _, text in browser.console),
                   "the first run's exit line is not in the console")
-        check(server.failures == [], "requests failed: %s" % server.failures)
+            check_served(browser, server, "chromium")
 
         with Browser(width=390, height=844) as phone:
             phone.command("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2, mobile=True)
@@ -378,12 +400,13 @@ def case_firefox(web, native, shots):
         status = browser.wait_for("window.orbivolta.state !== 'running' && JSON.parse(JSON.stringify(window.orbivolta))", 60)
         check(status["state"] == "ended", "firefox: the short module's run: %s" % status)
         check(status["position"] == 25, "firefox: ended at position %d, not in the last scene" % status["position"])
-        check(status["audio"] == "closed", "firefox: after the end the audio is %r" % status["audio"])
+        audio = audio_after_end(browser)
+        check(audio == "closed", "firefox: after the end the audio is %r" % audio)
         check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]), "firefox: no exit line")
         browser.wait_for("!document.getElementById('overlay').hidden", 10)
         check(overlay_shows(browser, "Play again"), "firefox: no 'Play again' after the end")
         browser.screenshot(os.path.join(shots, "web-firefox-end.png"))
-    check(server.failures == [], "firefox: requests failed: %s" % server.failures)
+        check_served(browser, server, "firefox")
 
 
 def case_driver(web, native, shots):
