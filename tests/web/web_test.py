@@ -264,18 +264,25 @@ def case_short(web, native, shots):
     check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]), "no exit line")
 
 
-# The queue between the mixer's latest buffer and the speaker, as the page reads it: the worklet
-# holds up to 2048 frames (46 ms) at a request and a browser's output some tens of ms more.
-LATENCY_RANGE_MS = (10, 250)
+# The queue between the mixer's latest buffer and the speaker, as the page reads it: what the
+# worklet still holds at a request (it asks when fewer than 2048 frames, 46 ms, are left; the new
+# buffer is not counted) plus the context's own output delay (about 42 ms in Chromium, 30 to 50 in
+# Firefox on a sound server). The worklet's share is the reading less the delay the driver took
+# with it; the reading is smoothed, so a few ms either side of that share count as noise.
+WORKLET_SHARE_MS = (-5, 2048 * 1000 / 44100 + 10)
+OUTPUT_DELAY_MS = (5, 200)
 
 
 def check_latency(status, browser_name):
-    low, high = LATENCY_RANGE_MS
     print("%s: output queue %.1f ms (%s), output delay %.1f ms, outputLatency %.1f ms, baseLatency %.1f ms, "
           "%d requests" % (browser_name, status["latencyMs"], status["latencySource"], status["outputDelayMs"],
                            status["outputLatencyMs"], status["baseLatencyMs"], status["requests"]))
-    check(low <= status["latencyMs"] <= high, "%s: the output queue reads %.1f ms" % (browser_name, status["latencyMs"]))
     check("worklet" in status["latencySource"], "%s: the queue comes from %r" % (browser_name, status["latencySource"]))
+    low, high = OUTPUT_DELAY_MS
+    check(low <= status["outputDelayMs"] <= high, "%s: the output delay reads %.1f ms" % (browser_name, status["outputDelayMs"]))
+    share = status["latencyMs"] - status["outputDelayMs"]
+    low, high = WORKLET_SHARE_MS
+    check(low <= share <= high, "%s: the worklet's share of the queue reads %.1f ms" % (browser_name, share))
 
 
 def check_served(browser, server, browser_name):
