@@ -19,10 +19,10 @@ test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool
                sox ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev python3-numpy python3-pil
                pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus patchelf debootstrap)
 
-# Packages of the browser build and its tests: emscripten, Chromium, Python for the page's web
-# server and the browser driver, and dpkg-dev to unpack the Debian source packages the browser
-# build compiles its libraries from.
-web_packages=(emscripten chromium python3 dpkg-dev)
+# Packages of the browser build and its tests: emscripten, Chromium and Firefox, PulseAudio (a
+# private server for Firefox's sound), Python for the page's web server and the browser drivers,
+# and dpkg-dev to unpack the Debian source packages the browser build compiles its libraries from.
+web_packages=(emscripten chromium firefox-esr pulseaudio pulseaudio-utils python3 dpkg-dev)
 
 # Packages of the Windows x64 build: mingw-w64 in its posix thread model and dpkg-dev for the
 # Debian source packages its libraries are compiled from.

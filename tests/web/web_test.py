@@ -9,6 +9,14 @@ Cases:
   damaged  a damaged data.pak gives on the page the message the native demo prints.
   short    the short test module, read in place of the archive's, runs to the last scene and
            the page reports the end and the exit line.
+  visitor  the page's states in Chromium: title and prompt, the icon served (no failed request),
+           fullscreen by whole pixels, Escape there leaves fullscreen and the demo plays on,
+           Escape again ends it, "Play again" plays it again; a phone's page says "Tap to
+           start" and fills the width.
+  firefox  the short module in headless Firefox over Marionette, its sound on a private
+           PulseAudio server: it starts on a click, the position follows the sound once the
+           audio runs, the output's queue reads sane, it ends by itself and offers to play again.
+  driver   the Chromium driver starts when the pipe it hands over already is descriptors 3 and 4.
 Screenshots and canvas pictures go to WEB_BUILD/screenshots/.
 """
 import os
@@ -19,7 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, Server  # noqa: E402
+from browser import Browser, Firefox, PrivateSound, Server  # noqa: E402
 
 ROW_MS = 120           # speed 6 at 125 BPM
 POSITION_MS = 64 * ROW_MS
@@ -41,10 +49,11 @@ def song_ms(status):
 
 
 def prepare(web, extra):
-    """A served folder: the build's page, script, wasm and data.pak, plus extra files."""
+    """A served folder: the page's files as the build lists them, plus extra files."""
     root = tempfile.mkdtemp(prefix="orbivolta-web-")
-    for name in ("index.html", "orbivolta.js", "orbivolta.wasm", "data.pak"):
-        shutil.copy(os.path.join(web, name), root)
+    with open(os.path.join(web, "web-files.txt")) as listing:
+        for name in listing.read().split():
+            shutil.copy(os.path.join(web, name), root)
     for name, data in extra.items():
         with open(os.path.join(root, name), "wb") as out:
             out.write(data)
@@ -55,7 +64,7 @@ def start_page(browser, url, click=True):
     browser.open(url)
     browser.wait_for("window.orbivolta && window.orbivolta.state !== 'loading'", 30)
     if click:
-        text = browser.evaluate("document.getElementById('overlay').textContent")
+        text = browser.evaluate("document.getElementById('prompt').textContent")
         check(text == "Click to start", "the overlay says %r" % text)
         check(browser.evaluate("window.orbivolta.state") == "ready", "started before the click")
         browser.click(400, 300)
@@ -255,6 +264,169 @@ def case_short(web, native, shots):
     check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]), "no exit line")
 
 
+# The queue between the mixer's latest buffer and the speaker, as the page reads it: what the
+# worklet still holds at a request (it asks when fewer than 2048 frames, 46 ms, are left; the new
+# buffer is not counted) plus the context's own output delay (about 42 ms in Chromium, 30 to 50 in
+# Firefox on a sound server). The worklet's share is the reading less the delay the driver took
+# with it; the reading is smoothed, so a few ms either side of that share count as noise.
+WORKLET_SHARE_MS = (-5, 2048 * 1000 / 44100 + 10)
+OUTPUT_DELAY_MS = (5, 200)
+
+
+def check_latency(status, browser_name):
+    print("%s: output queue %.1f ms (%s), output delay %.1f ms, outputLatency %.1f ms, baseLatency %.1f ms, "
+          "%d requests" % (browser_name, status["latencyMs"], status["latencySource"], status["outputDelayMs"],
+                           status["outputLatencyMs"], status["baseLatencyMs"], status["requests"]))
+    check("worklet" in status["latencySource"], "%s: the queue comes from %r" % (browser_name, status["latencySource"]))
+    low, high = OUTPUT_DELAY_MS
+    check(low <= status["outputDelayMs"] <= high, "%s: the output delay reads %.1f ms" % (browser_name, status["outputDelayMs"]))
+    share = status["latencyMs"] - status["outputDelayMs"]
+    low, high = WORKLET_SHARE_MS
+    check(low <= share <= high, "%s: the worklet's share of the queue reads %.1f ms" % (browser_name, share))
+
+
+def check_served(browser, server, browser_name):
+    """The page's icon is one the server has (the link's own address fetched from the page, as the
+    browser would ask for it), and no request of the page failed (a missing icon is a 404 in the
+    console)."""
+    status = browser.evaluate("fetch(document.querySelector('link[rel=icon]').href).then(r => r.status)")
+    asked = sorted({path for _, path in server.requests})
+    print("%s: the icon's address answers %s; paths asked for: %s" % (browser_name, status, " ".join(asked)))
+    check(status == 200, "%s: the icon's address answers %s" % (browser_name, status))
+    check(server.failures == [], "%s: requests failed: %s" % (browser_name, server.failures))
+
+
+def audio_after_end(browser):
+    """The state window.orbivolta gives the audio once the demo has ended: the context's own,
+    which turns "closed" a moment after the driver closes it."""
+    try:
+        browser.wait_for("window.orbivolta.audio === 'closed'", 5)
+    except TimeoutError:
+        pass
+    return browser.evaluate("window.orbivolta.audio")
+
+
+def overlay_shows(browser, text):
+    return browser.evaluate("!document.getElementById('overlay').hidden && "
+                            "document.getElementById('prompt').textContent") == text
+
+
+def centre_of(browser, element):
+    box = browser.evaluate("(r => [r.x + r.width / 2, r.y + r.height / 2])"
+                           "(document.getElementById('%s').getBoundingClientRect())" % element)
+    return box[0], box[1]
+
+
+def case_visitor(web, native, shots):
+    with Server(prepare(web, {})) as server:
+        with Browser() as browser:
+            browser.open(server.url + "index.html")
+            browser.wait_for("window.orbivolta && window.orbivolta.state === 'ready'", 30)
+            title = browser.evaluate("document.querySelector('#overlay h1').textContent + ' / ' + "
+                                     "document.querySelector('#overlay p').textContent")
+            print("start screen: " + title)
+            check(overlay_shows(browser, "Click to start"), "no 'Click to start'")
+            browser.screenshot(os.path.join(shots, "web-visitor-start.png"))
+            browser.click(400, 300)
+            status = browser.wait_for("window.orbivolta.frames > 30 && window.orbivolta", 30)
+            check(status["args"][:2] == ["--sync", "heard"], "the page starts the demo with %s" % status["args"])
+
+            browser.click(*centre_of(browser, "fullscreen"))
+            browser.wait_for("document.fullscreenElement !== null", 10)
+            browser.wait_for("document.getElementById('canvas').clientWidth % 256 === 0", 5)
+            size = browser.evaluate("[document.getElementById('canvas').clientWidth, innerWidth, innerHeight]")
+            print("fullscreen: canvas %d px in %dx%d" % tuple(size))
+            check(size[0] == min(size[1], size[2]) // 256 * 256, "fullscreen canvas %d px in %dx%d" % tuple(size))
+            browser.screenshot(os.path.join(shots, "web-visitor-fullscreen.png"))
+
+            browser.key("rawKeyDown", "Escape", "Escape", 27)
+            browser.key("keyUp", "Escape", "Escape", 27)
+            browser.wait_for("document.fullscreenElement === null", 10)
+            frames = browser.evaluate("window.orbivolta.frames")
+            time.sleep(1)
+            status = browser.evaluate(STATUS)
+            check(status["state"] == "running" and status["frames"] > frames + 20,
+                  "after Escape in fullscreen: %s, %d frames then %d" % (status["state"], frames, status["frames"]))
+            check_latency(status, "chromium")
+
+            browser.key("rawKeyDown", "Escape", "Escape", 27)
+            browser.wait_for("window.orbivolta.state !== 'running'", 10)
+            browser.key("keyUp", "Escape", "Escape", 27)
+            browser.wait_for("!document.getElementById('overlay').hidden", 10)
+            status = browser.evaluate(STATUS)
+            check(status["state"] == "ended", "after Escape: %s" % status["state"])
+            audio = audio_after_end(browser)
+            check(audio == "closed", "after the end the audio is %r" % audio)
+            check(overlay_shows(browser, "Play again"), "no 'Play again' after the end")
+            browser.screenshot(os.path.join(shots, "web-visitor-again.png"))
+
+            browser.click(400, 300)
+            status = browser.wait_for("window.orbivolta.runs === 2 && window.orbivolta.frames > 60 && window.orbivolta", 30)
+            check(status["state"] == "running" and status["audio"] == "running" and status["errors"] == [],
+                  "played again: %s, audio %s, errors %s" % (status["state"], status["audio"], status["errors"]))
+            check(any(text.startswith("Orbivolta  [average FPS=") for _, text in browser.console),
+                  "the first run's exit line is not in the console")
+            check_served(browser, server, "chromium")
+
+        with Browser(width=390, height=844) as phone:
+            phone.command("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2, mobile=True)
+            phone.command("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+            phone.open(server.url + "index.html")
+            phone.wait_for("window.orbivolta && window.orbivolta.state === 'ready'", 30)
+            check(overlay_shows(phone, "Tap to start"), "the phone's page does not say 'Tap to start'")
+            width = phone.evaluate("[document.getElementById('canvas').clientWidth, innerWidth]")
+            print("phone: canvas %d px in a page %d px wide" % tuple(width))
+            check(width[0] == width[1], "the phone's canvas is %d px of %d" % tuple(width))
+            phone.screenshot(os.path.join(shots, "web-visitor-phone.png"))
+
+
+def case_firefox(web, native, shots):
+    module = os.path.join(tempfile.mkdtemp(prefix="orbivolta-short-"), "short.xm")
+    subprocess.run([os.path.join(native, "tools", "datagen"), "--short-module", module], check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(module, "rb") as source:
+        data = source.read()
+    with Server(prepare(web, {"short.xm": data})) as server, PrivateSound() as sound, \
+            Firefox(env=sound.env) as browser:
+        # The demo's own song: its position follows the sound. Firefox's audio runs some 1.7 s
+        # after the first frame; the song waits for it.
+        start_page(browser, server.url + "index.html")
+        first = browser.wait_for("(s => s.audio === 'running' && s.position >= 0 && s.requests > 4 && s)"
+                                 "(JSON.parse(JSON.stringify(window.orbivolta)))", 20)
+        time.sleep(4)
+        status = browser.evaluate(STATUS)
+        played = song_ms(status) - song_ms(first)
+        clocked = status["ms"] - first["ms"]
+        print("firefox: song advanced %d ms while the clock advanced %d ms" % (played, clocked))
+        check(played > 0 and abs(played - clocked) < 400, "firefox: song advanced %d ms, clock %d ms" % (played, clocked))
+        check_latency(status, "firefox")
+        browser.screenshot(os.path.join(shots, "web-firefox-playing.png"))
+
+        # The short module, to its end by itself.
+        start_page(browser, server.url + "index.html?module=short.xm")
+        status = browser.wait_for("window.orbivolta.state !== 'running' && JSON.parse(JSON.stringify(window.orbivolta))", 60)
+        check(status["state"] == "ended", "firefox: the short module's run: %s" % status)
+        check(status["position"] == 25, "firefox: ended at position %d, not in the last scene" % status["position"])
+        audio = audio_after_end(browser)
+        check(audio == "closed", "firefox: after the end the audio is %r" % audio)
+        check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]), "firefox: no exit line")
+        browser.wait_for("!document.getElementById('overlay').hidden", 10)
+        check(overlay_shows(browser, "Play again"), "firefox: no 'Play again' after the end")
+        browser.screenshot(os.path.join(shots, "web-firefox-end.png"))
+        check_served(browser, server, "firefox")
+
+
+def case_driver(web, native, shots):
+    # A process with only 0, 1 and 2 open: the driver's first pipe becomes 3 and 4, the very
+    # descriptors it hands to Chromium.
+    code = ("import sys; sys.path.insert(0, %r); import os; from browser import Browser\n"
+            "probe = os.pipe(); os.close(probe[0]); os.close(probe[1]); assert probe == (3, 4), probe\n"
+            "with Browser() as b: print(b.evaluate('6 * 7'))\n") % os.path.dirname(os.path.abspath(__file__))
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60, close_fds=True)
+    check(result.returncode == 0 and result.stdout.strip() == "42",
+          "the driver with its pipe on 3 and 4: %s %s" % (result.stdout, result.stderr[-500:]))
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -262,7 +434,9 @@ def main():
     case, web, native = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     shots = os.path.join(web, "screenshots")
     os.makedirs(shots, exist_ok=True)
-    {"start": case_start, "scenes": case_scenes, "damaged": case_damaged, "short": case_short}[case](web, native, shots)
+    cases = {"start": case_start, "scenes": case_scenes, "damaged": case_damaged, "short": case_short,
+             "visitor": case_visitor, "firefox": case_firefox, "driver": case_driver}
+    cases[case](web, native, shots)
     print("PASS: " + case)
     return 0
 

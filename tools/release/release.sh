@@ -5,7 +5,7 @@
 # then holds.
 #   orbivolta-VERSION-linux-x86_64.tar.gz   the demo and the libraries a desktop lacks (linux-archive.sh)
 #   orbivolta-VERSION-windows-x64.zip       the files of build-windows/release-files.txt
-#   orbivolta-VERSION-web.zip               the page's files in build-web (release-files.txt, or
+#   orbivolta-VERSION-web.zip               the page's files in build-web (web-files.txt, or
 #                                           the page, its scripts, the WebAssembly and data.pak)
 #   orbivolta-VERSION-1080p.mp4             the whole demo captured at 1920x1080, 60 fps
 #   orbivolta-VERSION-source.tar.gz         git archive of HEAD and the Debian source packages
@@ -135,8 +135,8 @@ part_web() {
     local name=orbivolta-$version-web
     local folder=$stage/$name
     mkdir -p "$folder"
-    if [ -f "$web/release-files.txt" ]; then
-        copy_listed "$web" "$web/release-files.txt" "$folder"
+    if [ -f "$web/web-files.txt" ]; then
+        copy_listed "$web" "$web/web-files.txt" "$folder"
     else
         # The page and what it loads, at the top of the build folder: no build files, no tests.
         find "$web" -maxdepth 1 -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name 'data.pak' \
@@ -149,23 +149,26 @@ part_web() {
 Starting it
 -----------
 Put the folder's files on a web server (any one serves them: they are static files) and open
-index.html there, then click the picture: browsers start sound only after a click. On one's
-own machine, with Python 3:
+index.html there, then click "Click to start" ("Tap to start" on a touch screen): browsers
+start sound only after one. On one's own machine, with Python 3:
 
     cd orbivolta-*-web
     python3 -m http.server 8000 --bind 127.0.0.1
     # then open http://127.0.0.1:8000/
 
 A page opened straight from the disk (file://) cannot load its WebAssembly. The picture is
-scaled by whole pixels to the window; Escape and F1 work as on the desktop, and the exit line or
-an error appears under the picture. "?autostart" in the address skips the click where the
-browser allows sound without one. The page writes no files.
+scaled by whole pixels to the window; the Fullscreen button scales it by whole pixels to the
+screen. At the end, or after Escape, "Play again" starts it afresh. The exit line or an error
+appears under the picture. The page plays the picture in step with the sound heard (--sync
+heard); "?sync=mixer" in the address follows the mixer instead, "?args=..." adds options, and
+"?autostart" skips the click where the browser allows sound without one. The page writes no
+files. A secure context is needed for its sound: https, or http from 127.0.0.1 or localhost.
 
 TEXT
         cat <<'TEXT'
 Keys
 ----
-  Escape                          ends the demo
+  Escape                          ends the demo (in fullscreen: leaves fullscreen)
   F1 held                         slow motion (every frame waits 30 ms)
 
 TEXT

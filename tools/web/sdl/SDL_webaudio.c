@@ -1,6 +1,15 @@
-/* SDL 1.2 audio driver for the browser: a WebAudio context at the asked rate and a script
-   processor of the asked buffer length; each of its callbacks runs SDL's callback on the page's
-   one thread and hands the samples to WebAudio. No audio thread is started. */
+/* SDL 1.2 audio driver for the browser: a WebAudio context at the asked rate and an
+   AudioWorklet node (orbivolta-worklet.js next to the page, or Module.workletUrl) that plays
+   the chunks posted to it over its port. When its queue runs low the worklet asks for more; the
+   page's one thread then runs SDL's callback for one device buffer and posts it. No audio thread
+   is started.
+
+   At each request the driver also measures what lies between that buffer and the speaker: the
+   frames still queued in the worklet (those posted, less those it has played, advanced to the
+   context's present time) plus the context's own output delay, the larger of what
+   getOutputTimestamp() maps and outputLatency + baseLatency. It keeps the measurement in
+   Module.webAudio.latencyUs and the way it was found in Module.webAudio.latencySource (1: the
+   output timestamp, 2: outputLatency + baseLatency, 3: baseLatency alone). */
 #include "SDL_config.h"
 
 #include <emscripten.h>
@@ -11,13 +20,16 @@
 
 #define _THIS SDL_AudioDevice *this
 
+/* The worklet asks for the next buffer when fewer frames than this are left to play. */
+#define WEBAUD_LOW_WATER 2048
+
 struct SDL_PrivateAudioData {
     Uint8 *mixbuf;
 };
 
 static SDL_AudioDevice *webAudioDevice = NULL;
 
-/* Called by the script processor: one device buffer of samples, mixed now. */
+/* Called on the worklet's request: one device buffer of samples, mixed now. */
 EMSCRIPTEN_KEEPALIVE Uint8 *SDL_WebAudioMix(void)
 {
     SDL_AudioDevice *audio = webAudioDevice;
@@ -33,6 +45,81 @@ EMSCRIPTEN_KEEPALIVE Uint8 *SDL_WebAudioMix(void)
     }
     return audio->hidden->mixbuf;
 }
+
+/* Opens the context and starts loading the worklet: 1 when it is on its way, 0 with no WebAudio,
+   -1 with no AudioWorklet. */
+EM_JS(int, WebAudioOpen, (int rate, int frames, int channels, int sixteen, int lowWater), {
+    var AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) return 0;
+    var context;
+    try { context = new AudioContextType({ sampleRate: rate }); } catch (e) { return 0; }
+    /* AudioWorklet exists only in a secure context (https, or http on this machine). */
+    if (!context.audioWorklet || typeof AudioWorkletNode === 'undefined') { context.close(); return -1; }
+    var web = { context: context, node: null, posted: 0, requests: 0, starved: 0,
+                latencyUs: -1, latencySource: 0, outputDelayMs: -1 };
+    Module['webAudio'] = web;
+
+    /* What the context holds beyond the worklet: seconds, and how it was found. Of the output
+       timestamp's delay and the reported latencies the larger counts: a browser may map the
+       timestamp to the rendered frame (0 delay) while it reports outputLatency, or the reverse. */
+    function outputDelay() {
+        var best = [context.baseLatency > 0 ? context.baseLatency : 0, 3];
+        if (context.outputLatency > 0 && context.outputLatency + best[0] > best[0]) {
+            best = [context.outputLatency + best[0], 2];
+        }
+        if (context.getOutputTimestamp) {
+            var stamp = context.getOutputTimestamp();
+            if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
+                var heard = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+                var delay = context.currentTime - heard;
+                if (delay < 0.5 && delay > best[0]) best = [delay, 1];
+            }
+        }
+        return best;
+    }
+
+    function request(message) {
+        var rate = context.sampleRate;
+        /* The worklet's count of frames played, advanced by what the context has rendered
+           since it was sent; never more than was posted (a starved worklet plays silence). */
+        var played = message.played + Math.max(0, Math.round(context.currentTime * rate) - message.atFrame);
+        played = Math.min(played, web.posted);
+        var delay = outputDelay();
+        web.latencyUs = ((web.posted - played) / rate + delay[0]) * 1e6;
+        web.latencySource = delay[1];
+        web.outputDelayMs = delay[0] * 1000;
+        web.requests += 1;
+        web.starved = message.starved;
+
+        var pointer = Module['_SDL_WebAudioMix']();
+        if (!pointer || !web.node) return;
+        var chunk = new Float32Array(frames * channels);
+        var count = frames * channels;
+        if (sixteen) {
+            var base = pointer >> 1;
+            for (var i = 0; i < count; ++i) chunk[i] = HEAP16[base + i] / 32768;
+        } else {
+            for (var j = 0; j < count; ++j) chunk[j] = (HEAPU8[pointer + j] - 128) / 128;
+        }
+        web.node.port.postMessage(chunk, [chunk.buffer]);
+        web.posted += frames;
+    }
+
+    var url = Module['workletUrl'] || 'orbivolta-worklet.js';
+    context.audioWorklet.addModule(url).then(function () {
+        if (Module['webAudio'] !== web) return;   /* closed meanwhile */
+        var node = new AudioWorkletNode(context, 'orbivolta-output', {
+            numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [channels],
+            processorOptions: { channels: channels, lowWater: lowWater } });
+            node.port.onmessage = function (event) { request(event.data); };
+            node.connect(context.destination);
+            web.node = node;
+        }).catch(function (error) {
+            console.error('The audio worklet ' + url + ' did not load: ' + error);
+        });
+        if (context.state !== 'running') context.resume().catch(function () {});
+        return 1;
+});
 
 static int WEBAUD_OpenAudio(_THIS, SDL_AudioSpec *granted)
 {
@@ -50,37 +137,13 @@ static int WEBAUD_OpenAudio(_THIS, SDL_AudioSpec *granted)
         return -1;
     }
     SDL_memset(this->hidden->mixbuf, granted->silence, granted->size);
-    ok = EM_ASM_INT({
-        var AudioContextType = window.AudioContext || window.webkitAudioContext;
-        if (!AudioContextType) return 0;
-        var context;
-        try { context = new AudioContextType({ sampleRate: $0 }); } catch (e) { return 0; }
-        var frames = $1; var channels = $2; var sixteen = $3;
-        var node = context.createScriptProcessor(frames, 0, channels);
-        node.onaudioprocess = function (event) {
-            var pointer = Module['_SDL_WebAudioMix']();
-            var output = event.outputBuffer;
-            for (var c = 0; c < channels; ++c) {
-                var samples = output.getChannelData(c);
-                if (!pointer) { samples.fill(0); continue; }
-                if (sixteen) {
-                    var base = (pointer >> 1) + c;
-                    for (var i = 0; i < frames; ++i) samples[i] = HEAP16[base + i * channels] / 32768;
-                } else {
-                    var base8 = pointer + c;
-                    for (var j = 0; j < frames; ++j) samples[j] = (HEAPU8[base8 + j * channels] - 128) / 128;
-                }
-            }
-        };
-        node.connect(context.destination);
-        Module['webAudio'] = {}; Module['webAudio'].context = context; Module['webAudio'].node = node;
-        if (context.state !== 'running') context.resume().catch(function () {});
-        return 1;
-    }, granted->freq, granted->samples, granted->channels, granted->format == AUDIO_S16LSB);
-    if (!ok) {
+    ok = WebAudioOpen(granted->freq, granted->samples, granted->channels, granted->format == AUDIO_S16LSB,
+                      WEBAUD_LOW_WATER);
+    if (ok != 1) {
         SDL_free(this->hidden->mixbuf);
         this->hidden->mixbuf = NULL;
-        SDL_SetError("No WebAudio in this browser");
+        SDL_SetError(ok < 0 ? "No AudioWorklet: the page is not served over https or from this machine"
+                            : "No WebAudio in this browser");
         return -1;
     }
     webAudioDevice = this;
@@ -92,7 +155,11 @@ static void WEBAUD_CloseAudio(_THIS)
 {
     EM_ASM({
         var web = Module['webAudio'];
-        if (web) { web.node.disconnect(); web.node.onaudioprocess = null; web.context.close(); Module['webAudio'] = null; }
+        if (web) {
+            if (web.node) { web.node.port.postMessage('close'); web.node.port.onmessage = null; web.node.disconnect(); }
+            web.context.close();
+            Module['webAudio'] = null;
+        }
     });
     webAudioDevice = NULL;
     SDL_free(this->hidden->mixbuf);
