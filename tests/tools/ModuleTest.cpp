@@ -432,6 +432,31 @@ TEST_F( Module, NoSilentHoleBeforeTheLastChordHasDiedAway ) {
     EXPECT_EQ( holes, 0 );
 }
 
+// The demo ends where the last position begins, on the last chord: it still rings a second
+// before (RMS of both channels at least -45 dBFS from 1 s to 0.75 s before), no 10 ms of it is
+// below -50 dBFS until the last 0.1 s, and in the last 10 ms it has died away.
+TEST_F( Module, TheLastChordRingsUntilTheEnd ) {
+    const std::string wav = folder + "/ending.wav";
+    ASSERT_EQ( RunTool( RENDER_MODULE_PATH, { song, wav } ).exitCode, 0 );
+    const std::vector<double> frames = ReadWavFrames( wav );
+    const double rate = 44100.0;
+    const double end = lastPosition * secondsPerPosition;
+    ASSERT_GT( frames.size() / 2, static_cast<size_t>( end * rate ) );
+    auto rmsDb = [&]( double from, double to ) {
+        double sum = 0.0;
+        size_t count = 0;
+        for ( size_t i = static_cast<size_t>( from * rate ) * 2; i < static_cast<size_t>( to * rate ) * 2; i++, count++ ) {
+            sum += frames[i] * frames[i];
+        }
+        return 10.0 * std::log10( std::max( sum / std::max<size_t>( count, 1 ), 1e-20 ) );
+    };
+    EXPECT_GE( rmsDb( end - 1.0, end - 0.75 ), -45.0 );
+    for ( double from = end - 1.0; from + 0.01 <= end - 0.1 + 1e-9; from += 0.01 ) {
+        ASSERT_GE( rmsDb( from, from + 0.01 ), -50.0 ) << "died away " << end - from << " s before the end";
+    }
+    EXPECT_LT( rmsDb( end - 0.01, end ), -50.0 ) << "still sounds when the demo ends";
+}
+
 // No position of the song is a copy of another: notes, instruments and volumes differ.
 TEST_F( Module, NoPositionRepeatsAnother ) {
     const XmFile xm = Parse( song );
@@ -448,8 +473,7 @@ TEST_F( Module, NoPositionRepeatsAnother ) {
 
 // Rendered the way the demo plays it (libmikmod, player volume 60): every position lasts its
 // 7.68 s and is neither clipped nor near-silent, but for position 25, the quiet tail after the
-// demo's end; position 24's last chord has died away by its end. sox measures the whole file
-// the same way.
+// demo's end. sox measures the whole file the same way.
 TEST_F( Module, LevelsOfALibmikmodRender ) {
     const std::string wav = folder + "/zik.wav";
     const ProcessResult render = RunTool( RENDER_MODULE_PATH, { song, wav } );
@@ -465,9 +489,6 @@ TEST_F( Module, LevelsOfALibmikmodRender ) {
             EXPECT_GT( std::stod( ( *it )[3] ), -32.0 );
         } else {
             EXPECT_LT( std::stod( ( *it )[3] ), -40.0 );
-        }
-        if ( position == lastPosition - 1 ) {
-            EXPECT_LT( std::stod( ( *it )[5] ), -60.0 ) << "the last chord still sounds";
         }
         if ( position < lastPosition ) {
             EXPECT_NEAR( std::stod( ( *it )[4] ), secondsPerPosition, 0.02 );
