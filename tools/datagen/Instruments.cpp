@@ -220,7 +220,7 @@ XmInstrument MakeSnare() {
 }
 
 // Hats: bright noise with a metallic ring of square partials; closed is short, open long. They
-// are kept 3 dB below full scale, in 16 bits, so that they sit under the mix instead of
+// are kept 1.4 dB below full scale, in 16 bits, so that they sit under the mix instead of
 // hissing over it.
 XmInstrument MakeHat( const char *name, uint32_t seed, double decay, double seconds ) {
     HighPassNoise noise( seed, 7000.0 );
@@ -233,7 +233,7 @@ XmInstrument MakeHat( const char *name, uint32_t seed, double decay, double seco
         return ( noise.Next() + metal ) * std::exp( -t / decay );
     } ), false );
     for ( int16_t &value : hat.sample.data ) {
-        value = static_cast<int16_t>( std::lround( value * 0.7 ) );
+        value = static_cast<int16_t>( std::lround( value * 0.85 ) );
     }
     return hat;
 }
@@ -256,7 +256,7 @@ XmInstrument MakeBass() {
     const int cycle = 512;
     Random random( 41 );
     std::vector<Partial> partials = { { 1, 0.9, 0.0 } };
-    AddSaw( partials, 1, 24, 5.0, 1.0, random );
+    AddSaw( partials, 1, 24, 7.0, 1.0, random );
     XmInstrument bass = Tonal( "bass", Additive( cycle, partials, 2.4 ), cycle, Note( 4, 0 ) );
     bass.volumeEnvelope.points = { { 0, 64 }, { 4, 50 }, { 24, 38 }, { 60, 34 } };
     bass.volumeEnvelope.sustain = 3;
@@ -267,7 +267,7 @@ XmInstrument MakeBass() {
 // Pad: three sawtooths a few cents apart in one long loop, slow to rise and to fade; their
 // partials fall off gently, up to the highest that stays under 20 kHz on the pad's top notes.
 const int padHarmonics = 20;
-const double padBrightness = 7.0;
+const double padBrightness = 12.0;
 XmInstrument MakePad() {
     const int cycle = 128;
     const int periods = 128;                    // loop periods; one of them is 13.5 cents

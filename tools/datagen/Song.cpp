@@ -20,7 +20,7 @@ const int rowsPerChord = 16;            // four chords to a pattern, one bar eac
 const int rowsPerBeat = 4;              // the beat rows: (row & 3) == 0
 const int codaRows = 32;
 const int keyOff = 97;
-const double mixGain = 1.9;             // every volume of the song raised by this, up to 64
+const double mixGain = 2.0;             // every volume of the song raised by this, up to 64
 
 enum Channel {
     channelKick,
@@ -42,12 +42,19 @@ enum Channel {
     channelCount
 };
 
-// Copies the cells of the kick, the snare and the bass onto their layers.
+// Copies the cells of the kick, the snare and the bass onto their layers; the bass's layer plays
+// a little softer, so the low end leaves room for the top.
+const double bassLayerLevel = 0.7;
+
 void Layer( XmPattern &pattern ) {
     const int pairs[][2] = { { channelKick, channelKickLayer }, { channelSnare, channelSnareLayer }, { channelBass, channelBassLayer } };
     for ( int row = 0; row < pattern.rows; row++ ) {
         for ( const auto &pair : pairs ) {
-            pattern.At( row, pair[1] ) = pattern.At( row, pair[0] );
+            XmCell &layer = pattern.At( row, pair[1] );
+            layer = pattern.At( row, pair[0] );
+            if ( pair[1] == channelBassLayer && layer.volume >= 0x10 && layer.volume <= 0x50 ) {
+                layer.volume = 0x10 + static_cast<int>( std::lround( ( layer.volume - 0x10 ) * bassLayerLevel ) );
+            }
         }
     }
 }
@@ -349,7 +356,7 @@ void PlaceHats( XmPattern &pattern, int closedEvery, int closedVolume, int openV
 // The shaker on every row, its off-beat rows accented: the sixteenths that keep the top end moving.
 void PlaceShaker( XmPattern &pattern, int volume ) {
     for ( int row = 0; row < pattern.rows; row++ ) {
-        const int accent = row % 2 == 1 ? volume : row % 4 == 2 ? volume * 3 / 4 : volume / 2;
+        const int accent = std::min( 64, ( row % 2 == 1 ? volume : row % 4 == 2 ? volume * 3 / 4 : volume / 2 ) * 4 / 3 );
         Hit( pattern, row, channelPercussion, instrumentShaker, accent );
     }
 }
@@ -560,12 +567,12 @@ void PlaceArp( XmPattern &pattern, const Harmony &harmony, Arp style, int positi
             if ( row % 2 == 0 ) {
                 static const int orders[3][4] = { { 0, 1, 2, 1 }, { 2, 1, 0, 1 }, { 0, 2, 1, 3 } };
                 const int *order = orders[position % 3];
-                Strike( pattern, row, channelArp, tones[order[( row / 2 ) % 4]] + octave, instrumentPluck, 30 );
+                Strike( pattern, row, channelArp, tones[order[( row / 2 ) % 4]] + octave, instrumentPluck, 38 );
             }
         } else {
-            int volume = IsBeat( row ) ? 34 : 24;
+            int volume = IsBeat( row ) ? 42 : 30;
             if ( style == Arp::rising ) {
-                volume = 18 + row * 22 / 63;
+                volume = 22 + row * 28 / 63;
             }
             // Up, down or folded, a different figure from one position to the next.
             static const int orders[3][4] = { { 0, 1, 2, 3 }, { 3, 2, 1, 0 }, { 0, 2, 1, 3 } };
