@@ -280,9 +280,9 @@ const Section sections[] = {
     { "F G Am E", "E4", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, introBells, nullptr, false, false, 0.68 },
     // 3-6 driving: the face zooms on every beat
     { "Am F C G", "C4", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, nullptr, true, false, 0.92 },
-    { "Am Em F G", "D4", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, nullptr, false, false, 0.92 },
-    { "Am F C G", "C4", Drums::drive, Bass::pump, 34, Arp::full, themeA, nullptr, "A5", false, false, 1.0 },
-    { "Am F C G", "E4", Drums::drive, Bass::pump, 34, Arp::full, themeB, nullptr, "A5", false, false, 1.0 },
+    { "Am Em F G", "G4", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, nullptr, false, false, 0.92 },
+    { "Am F C G", "A3", Drums::drive, Bass::pump, 34, Arp::full, themeA, nullptr, "A5", false, false, 1.0 },
+    { "Am F C G", "G4", Drums::drive, Bass::pump, 34, Arp::full, themeB, nullptr, "A5", false, false, 1.0 },
     // 7-8 the birthday theme, softer, in half time
     { "C Am F G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, nullptr, true, false, 0.44 },
     { "C Am Dm G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, nullptr, false, false, 0.44 },
