@@ -197,24 +197,31 @@ XmInstrument MakeKick() {
     } ), false );
 }
 
+const double snareWiresTop = 5000.0;    // Hz, the one-pole corners of the snare's noises
+const double snareCrackTop = 6000.0;
+
 // Snare: two falling tones for the shell, a band of noise for the wires and a short crack of
 // bright noise on the stick's hit.
 XmInstrument MakeSnare() {
     HighPassNoise noise( 23, 1200.0 );
-    HighPassNoise crack( 25, 3500.0 );
+    HighPassNoise crack( 25, 2500.0 );
     double phaseA = 0.0;
     double phaseB = 0.0;
     double wiresLow = 0.0;
-    const double wiresKeep = 1.0 - std::exp( -2.0 * pi * 8000.0 / drumRate );
+    double crackLow = 0.0;
+    const double wiresKeep = 1.0 - std::exp( -2.0 * pi * snareWiresTop / drumRate );
+    const double crackKeep = 1.0 - std::exp( -2.0 * pi * snareCrackTop / drumRate );
     return Drum( "snare", Hit( 0.32, [&]( double t ) {
         const double drop = 1.0 + 0.4 * std::exp( -t / 0.012 );
         phaseA += 2.0 * pi * 185.0 * drop / drumRate;
         phaseB += 2.0 * pi * 330.0 * drop / drumRate;
         const double shell = ( std::sin( phaseA ) * 0.7 + std::sin( phaseB ) * 0.35 ) * std::exp( -t / 0.055 );
-        // the wires' noise rounded off above about 8 kHz, so that it rattles instead of hissing
+        // the wires' noise and the crack rounded off above a few kHz, so that they rattle and
+        // snap in the range the ear hears best instead of hissing above it
         wiresLow += ( noise.Next() - wiresLow ) * wiresKeep;
+        crackLow += ( crack.Next() - crackLow ) * crackKeep;
         const double wires = wiresLow * 1.9 * std::exp( -t / 0.12 );
-        const double stick = crack.Next() * 0.9 * std::exp( -t / 0.008 );
+        const double stick = crackLow * 1.6 * std::exp( -t / 0.008 );
         return std::tanh( 1.4 * ( shell + wires + stick ) );
     } ), false );
 }
