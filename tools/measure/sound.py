@@ -35,8 +35,10 @@ def loudness(path):
 def band_energy(mono, rate, low, high):
     spectrum = np.abs(np.fft.rfft(mono)) ** 2
     freqs = np.fft.rfftfreq(len(mono), 1.0 / rate)
-    total = spectrum[freqs > 5].sum()
-    return spectrum[(freqs >= low) & (freqs < high)].sum() / total
+    # Below 5 Hz is a DC offset, not sound: left out of the band as well as the total.
+    audible = freqs > 5
+    total = spectrum[audible].sum()
+    return spectrum[audible & (freqs >= low) & (freqs < high)].sum() / total
 
 
 def band_pass(signal, rate, low, high):
@@ -78,6 +80,8 @@ def main():
     centroid = float(np.sum(freqs * spectrum) / np.sum(spectrum))
     print(f'spectral centroid {centroid:.0f} Hz  above 2 kHz {100 * band_energy(mono, rate, 2000, rate / 2):.1f} %'
           f'  below 250 Hz {100 * band_energy(mono, rate, 0, 250):.1f} %')
+    octaves = [(lo, lo * 2) for lo in (62.5, 125, 250, 500, 1000, 2000, 4000, 8000, 16000)]
+    print('octave bands, % of the energy: ' + '  '.join(f'{a / 1000:g}k {100 * band_energy(mono, rate, a, b):.1f}' for a, b in octaves))
     # Third-octave bands above 8 kHz against their neighbours: a band standing out is harsh.
     edges = [8000 * 2 ** (i / 3) for i in range(8) if 8000 * 2 ** (i / 3) < rate / 2]
     shares = [band_energy(mono, rate, a, b) for a, b in zip(edges, edges[1:])]
