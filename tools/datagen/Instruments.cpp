@@ -298,6 +298,7 @@ XmInstrument MakePad() {
 // Pluck: a plucked string (Karplus-Strong): a burst of noise circulating in a delay line of one
 // period, each pass averaged with its neighbour so that the high partials die first. Bright on
 // the attack and mellow as it rings; one-shot, long enough for two rows at its highest note.
+const double pluckDrive = 2.5;
 XmInstrument MakePluck() {
     const int cycle = 64;
     const int relativeNote = RelativeNoteForCycle( cycle );
@@ -313,6 +314,13 @@ XmInstrument MakePluck() {
         const size_t at = i % cycle;
         wave[i] = line[at];
         line[at] = damping * 0.5 * ( line[at] + line[( at + 1 ) % cycle] );
+    }
+    RemoveMean( wave );
+    // Driven into a soft clip: the burst of the attack is rounded off, so the string rings
+    // louder against it at the same peak and the arpeggios carry over the pads.
+    const double burst = Peak( wave );
+    for ( double &value : wave ) {
+        value = std::tanh( pluckDrive * value / burst );
     }
     RemoveMean( wave );
     // Scaled by its peak before the ramp, which the ramp would otherwise steepen: the string's
