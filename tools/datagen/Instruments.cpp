@@ -275,6 +275,7 @@ XmInstrument MakeBass() {
 // partials fall off gently, up to the highest that stays under 20 kHz on the pad's top notes.
 const int padHarmonics = 20;
 const double padBrightness = 12.0;
+const double padFundamental = 0.6;          // of each sawtooth's first partial
 XmInstrument MakePad() {
     const int cycle = 128;
     const int periods = 128;                    // loop periods; one of them is 13.5 cents
@@ -283,6 +284,13 @@ XmInstrument MakePad() {
     AddSaw( partials, periods - 1, padHarmonics, padBrightness, 1.0, random );
     AddSaw( partials, periods, padHarmonics, padBrightness, 1.0, random );
     AddSaw( partials, periods + 1, padHarmonics, padBrightness, 1.0, random );
+    // The three fundamentals held back: the bass gives the chord its root, and the pad's weight
+    // moves up from the low mids, where three voices of it muddied the mix, to its harmonics.
+    for ( Partial &partial : partials ) {
+        if ( partial.cycles < periods + 2 ) {
+            partial.amplitude *= padFundamental;
+        }
+    }
     XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, 4.0 ), cycle, Note( 5, 0 ) );
     // Flat: a chord tied to the next restarts the envelope, which must not move then. The song
     // swells the first chord in with a volume slide instead.
