@@ -217,7 +217,9 @@ std::vector<FaultCase> FaultCases() {
     cases.push_back( Stops( "ModuleCutShort", Replaced( moduleName, MakeModule( ModuleShape() ).substr( 0, 400 ) ),
                             ModuleRefused( "Failure loading module pattern" ) ) );
     const std::string realModule = RealMember( moduleName );
-    cases.push_back( Stops( "RealModuleCutInHalf", Replaced( moduleName, realModule.substr( 0, realModule.size() / 2 ) ),
+    // Cut well inside a sample's data: some cuts that fall a few hundred bytes before the end of
+    // one the library still loads (this module's half did), and then plays what it has.
+    cases.push_back( Stops( "RealModuleCutAtTwoFifths", Replaced( moduleName, realModule.substr( 0, realModule.size() * 2 / 5 ) ),
                             ModuleRefused( "Module sample format not recognized" ) ) );
     cases.push_back( Stops( "NotAModule", Replaced( moduleName, SampleText( 4000 ) ), ModuleRefused( "Module format not recognized" ) ) );
     // Sizes in the directory that no member of this archive could hold: refused before a buffer

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <regex>
 
 #include "DataFiles.h"
@@ -432,6 +434,31 @@ TEST_F( Module, NoSilentHoleBeforeTheLastChordHasDiedAway ) {
     EXPECT_EQ( holes, 0 );
 }
 
+// The demo ends where the last position begins, on the last chord: it still rings a second
+// before (RMS of both channels at least -45 dBFS from 1 s to 0.75 s before), no 10 ms of it is
+// below -50 dBFS until the last 0.1 s, and in the last 10 ms it has died away.
+TEST_F( Module, TheLastChordRingsUntilTheEnd ) {
+    const std::string wav = folder + "/ending.wav";
+    ASSERT_EQ( RunTool( RENDER_MODULE_PATH, { song, wav } ).exitCode, 0 );
+    const std::vector<double> frames = ReadWavFrames( wav );
+    const double rate = 44100.0;
+    const double end = lastPosition * secondsPerPosition;
+    ASSERT_GT( frames.size() / 2, static_cast<size_t>( end * rate ) );
+    auto rmsDb = [&]( double from, double to ) {
+        double sum = 0.0;
+        size_t count = 0;
+        for ( size_t i = static_cast<size_t>( from * rate ) * 2; i < static_cast<size_t>( to * rate ) * 2; i++, count++ ) {
+            sum += frames[i] * frames[i];
+        }
+        return 10.0 * std::log10( std::max( sum / std::max<size_t>( count, 1 ), 1e-20 ) );
+    };
+    EXPECT_GE( rmsDb( end - 1.0, end - 0.75 ), -45.0 );
+    for ( double from = end - 1.0; from + 0.01 <= end - 0.1 + 1e-9; from += 0.01 ) {
+        ASSERT_GE( rmsDb( from, from + 0.01 ), -50.0 ) << "died away " << end - from << " s before the end";
+    }
+    EXPECT_LT( rmsDb( end - 0.01, end ), -50.0 ) << "still sounds when the demo ends";
+}
+
 // No position of the song is a copy of another: notes, instruments and volumes differ.
 TEST_F( Module, NoPositionRepeatsAnother ) {
     const XmFile xm = Parse( song );
@@ -448,8 +475,7 @@ TEST_F( Module, NoPositionRepeatsAnother ) {
 
 // Rendered the way the demo plays it (libmikmod, player volume 60): every position lasts its
 // 7.68 s and is neither clipped nor near-silent, but for position 25, the quiet tail after the
-// demo's end; position 24's last chord has died away by its end. sox measures the whole file
-// the same way.
+// demo's end. sox measures the whole file the same way.
 TEST_F( Module, LevelsOfALibmikmodRender ) {
     const std::string wav = folder + "/zik.wav";
     const ProcessResult render = RunTool( RENDER_MODULE_PATH, { song, wav } );
@@ -466,9 +492,6 @@ TEST_F( Module, LevelsOfALibmikmodRender ) {
         } else {
             EXPECT_LT( std::stod( ( *it )[3] ), -40.0 );
         }
-        if ( position == lastPosition - 1 ) {
-            EXPECT_LT( std::stod( ( *it )[5] ), -60.0 ) << "the last chord still sounds";
-        }
         if ( position < lastPosition ) {
             EXPECT_NEAR( std::stod( ( *it )[4] ), secondsPerPosition, 0.02 );
         }
@@ -483,4 +506,207 @@ TEST_F( Module, LevelsOfALibmikmodRender ) {
     EXPECT_LT( peak, -1.0 );
     EXPECT_GT( rms, -24.0 );
     EXPECT_NEAR( Field( stats.err, "Length s +(\\d+\\.\\d+)" ), lastPosition * secondsPerPosition, secondsPerPosition );
+}
+
+namespace {
+
+// The song as the pattern data tells it, position by position: what its instruments strike.
+struct Score {
+    const XmFile &xm;
+
+    int InstrumentNamed( const std::string &name ) const {
+        for ( size_t i = 0; i < xm.samples.size(); i++ ) {
+            if ( xm.samples[i].name == name ) return static_cast<int>( i ) + 1;
+        }
+        ADD_FAILURE() << "no instrument " << name;
+        return -1;
+    }
+    // The channels on which the instrument is struck anywhere in the song.
+    std::vector<int> ChannelsOf( const std::string &name ) const {
+        const int instrument = InstrumentNamed( name );
+        std::vector<int> channels;
+        for ( int channel = 0; channel < xm.channels; channel++ ) {
+            bool used = false;
+            for ( int position = 0; position < xm.orders && !used; position++ ) {
+                for ( const auto &row : xm.instruments[xm.orderTable[position]] ) {
+                    used = used || row[channel] == instrument;
+                }
+            }
+            if ( used ) channels.push_back( channel );
+        }
+        return channels;
+    }
+    // The note struck at that place (tied notes too), 0 for none or a key-off.
+    int Note( int position, int row, int channel ) const {
+        const int note = xm.notes[xm.orderTable[position]][row][channel];
+        return note < 97 ? note : 0;
+    }
+    bool Struck( int position, int row, int channel, int instrument ) const {
+        const int pattern = xm.orderTable[position];
+        return Note( position, row, channel ) > 0 && xm.instruments[pattern][row][channel] == instrument &&
+               xm.volumes[pattern][row][channel] != 0x10;
+    }
+    // The drums of some rows as text: a letter per drum struck audibly, a bar between rows.
+    std::string Drums( int position, int from, int to ) const {
+        std::string text;
+        for ( int row = from; row < to; row++ ) {
+            for ( const char *name : { "kick", "snare", "tom" } ) {
+                const int instrument = InstrumentNamed( name );
+                for ( int channel = 0; channel < xm.channels; channel++ ) {
+                    if ( Struck( position, row, channel, instrument ) ) text += name[0];
+                }
+            }
+            text += '|';
+        }
+        return text;
+    }
+    // The pitch classes the bass and the pad strike in one bar of 16 rows.
+    std::set<int> Harmony( int position, int bar ) const {
+        std::set<int> classes;
+        std::vector<int> channels = ChannelsOf( "pad" );
+        for ( int channel : ChannelsOf( "bass" ) ) channels.push_back( channel );
+        for ( int row = bar * 16; row < bar * 16 + 16; row++ ) {
+            for ( int channel : channels ) {
+                if ( Note( position, row, channel ) > 0 ) classes.insert( ( Note( position, row, channel ) - 1 ) % 12 );
+            }
+        }
+        return classes;
+    }
+};
+
+// The scenes' positions whose music the tests below name.
+const int greetingsFirst = 9, greetingsLast = 11;
+
+}  // namespace
+
+// The drums follow the song: at least three grooves (the kick and the snare of a position's
+// first two bars), each held over two positions or more, and a fill ending at least every
+// second position, its last eight rows' drums differing from the same rows of the bar before.
+TEST_F( Module, DrumsChangeWithTheSectionsAndFillPhraseEnds ) {
+    const XmFile xm = Parse( song );
+    const Score score{ xm };
+    std::set<std::string> held;
+    bool filledBefore = true;
+    for ( int position = 0; position < lastPosition; position++ ) {
+        SCOPED_TRACE( "position " + std::to_string( position ) );
+        if ( position > 0 && score.Drums( position, 0, 32 ) == score.Drums( position - 1, 0, 32 ) ) {
+            held.insert( score.Drums( position, 0, 32 ) );
+        }
+        const bool filled = score.Drums( position, 56, 64 ) != score.Drums( position, 40, 48 );
+        EXPECT_TRUE( filled || filledBefore ) << "two positions in a row end without a fill";
+        filledBefore = filled;
+    }
+    EXPECT_GE( held.size(), 3u );
+}
+
+// The greetings are the B section: no bar's chord there is one of the other positions' (bass
+// and pad together), most of them are sevenths (four pitch classes), and the pad plays at
+// least a fourth above its register elsewhere.
+TEST_F( Module, TheBSectionHasItsOwnChordsAndRegister ) {
+    const XmFile xm = Parse( song );
+    const Score score{ xm };
+    std::set<std::set<int>> elsewhere;
+    double padSum[2] = {};
+    int padCount[2] = {};
+    const std::vector<int> pads = score.ChannelsOf( "pad" );
+    ASSERT_EQ( pads.size(), 3u );
+    for ( int position = 0; position < lastPosition; position++ ) {
+        const bool greeting = position >= greetingsFirst && position <= greetingsLast;
+        for ( int row = 0; row < 64; row++ ) {
+            for ( int channel : pads ) {
+                if ( score.Note( position, row, channel ) > 0 ) {
+                    padSum[greeting] += score.Note( position, row, channel );
+                    padCount[greeting]++;
+                }
+            }
+        }
+        if ( !greeting ) {
+            for ( int bar = 0; bar < 4; bar++ ) elsewhere.insert( score.Harmony( position, bar ) );
+        }
+    }
+    int sevenths = 0;
+    for ( int position = greetingsFirst; position <= greetingsLast; position++ ) {
+        for ( int bar = 0; bar < 4; bar++ ) {
+            SCOPED_TRACE( "position " + std::to_string( position ) + " bar " + std::to_string( bar ) );
+            EXPECT_EQ( elsewhere.count( score.Harmony( position, bar ) ), 0u );
+            sevenths += score.Harmony( position, bar ).size() == 4;
+        }
+    }
+    EXPECT_GE( sevenths, 8 );
+    ASSERT_GT( padCount[0] * padCount[1], 0 );
+    EXPECT_GE( padSum[1] / padCount[1] - padSum[0] / padCount[0], 5.0 );
+}
+
+// The pad's voicings move: no three-note voicing opens more than four positions, and its
+// lowest voice moves through at least an octave over the song.
+TEST_F( Module, PadVoicingsMoveThroughTheSong ) {
+    const XmFile xm = Parse( song );
+    const Score score{ xm };
+    const std::vector<int> pads = score.ChannelsOf( "pad" );
+    std::map<std::vector<int>, int> openings;
+    int lowest = 1000, highest = 0;
+    for ( int position = 0; position < lastPosition; position++ ) {
+        std::vector<int> voicing;
+        for ( int channel : pads ) {
+            if ( score.Note( position, 0, channel ) > 0 ) voicing.push_back( score.Note( position, 0, channel ) );
+        }
+        std::sort( voicing.begin(), voicing.end() );
+        if ( voicing.size() == 3 ) {
+            openings[voicing]++;
+            lowest = std::min( lowest, voicing[0] );
+            highest = std::max( highest, voicing[0] );
+        }
+    }
+    for ( const auto &opening : openings ) {
+        EXPECT_LE( opening.second, 4 ) << "the voicing from note " << opening.first[0];
+    }
+    EXPECT_GE( highest - lowest, 12 );
+}
+
+// Above the lead's melodies the bell plays a line of its own: in every position with both, three
+// different notes, none on the pitch class the lead sounds then. And the hook: the lead's first
+// bar recurs, at any octave, as the first bar of the lead or the bell in four positions or more.
+TEST_F( Module, ACounterMelodyAndAHookThatRecurs ) {
+    const XmFile xm = Parse( song );
+    const Score score{ xm };
+    const std::vector<int> leads = score.ChannelsOf( "lead" );
+    const std::vector<int> bells = score.ChannelsOf( "bell" );
+    ASSERT_FALSE( leads.empty() );
+    ASSERT_FALSE( bells.empty() );
+    const int lead = leads[0];
+    const int bell = bells[0];
+    auto bar = [&]( int position, int channel ) {
+        std::vector<int> notes;
+        for ( int row = 0; row < 16; row++ ) notes.push_back( score.Note( position, row, channel ) );
+        const int first = notes[0];
+        for ( int &note : notes ) note = note > 0 && first > 0 ? note - first : -1000;
+        return first > 0 ? notes : std::vector<int>();
+    };
+    std::vector<int> hook;
+    int together = 0;
+    int hooks = 0;
+    for ( int position = 0; position < lastPosition; position++ ) {
+        SCOPED_TRACE( "position " + std::to_string( position ) );
+        if ( hook.empty() ) hook = bar( position, lead );
+        hooks += !hook.empty() && ( bar( position, lead ) == hook || bar( position, bell ) == hook );
+        std::set<int> bellNotes;
+        int leadNotes = 0;
+        int sounding = 0;
+        for ( int row = 0; row < 64; row++ ) {
+            if ( score.Note( position, row, lead ) > 0 ) sounding = score.Note( position, row, lead );
+            if ( xm.notes[xm.orderTable[position]][row][lead] == 97 ) sounding = 0;
+            leadNotes += score.Note( position, row, lead ) > 0;
+            const int note = score.Note( position, row, bell );
+            if ( note > 0 && sounding > 0 ) {
+                bellNotes.insert( note );
+                EXPECT_NE( ( note - 1 ) % 12, ( sounding - 1 ) % 12 ) << "row " << row;
+            }
+        }
+        if ( leadNotes >= 4 && !bellNotes.empty() ) {
+            together++;
+            EXPECT_GE( bellNotes.size(), 3u );
+        }
+    }
+    EXPECT_GE( together, 4 );
+    EXPECT_GE( hooks, 4 );
 }

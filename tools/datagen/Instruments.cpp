@@ -56,17 +56,24 @@ void RemoveMean( std::vector<double> &wave ) {
     }
 }
 
-std::vector<int16_t> Normalise( const std::vector<double> &wave ) {
+double Peak( const std::vector<double> &wave ) {
     double peak = 1e-9;
     for ( double value : wave ) {
         peak = std::max( peak, std::fabs( value ) );
     }
+    return peak;
+}
+
+// The wave on the 16-bit scale, peak (of the wave's own scale) at peakLevel.
+std::vector<int16_t> Normalise( const std::vector<double> &wave, double peak ) {
     std::vector<int16_t> out( wave.size() );
     for ( size_t i = 0; i < wave.size(); i++ ) {
         out[i] = static_cast<int16_t>( std::lround( wave[i] / peak * peakLevel * 32767.0 ) );
     }
     return out;
 }
+
+std::vector<int16_t> Normalise( const std::vector<double> &wave ) { return Normalise( wave, Peak( wave ) ); }
 
 // A drum hit of the given length, each frame computed from its time in seconds.
 std::vector<int16_t> Hit( double seconds, const std::function<double( double )> &voice ) {
@@ -190,27 +197,37 @@ XmInstrument MakeKick() {
     } ), false );
 }
 
-// Snare: two falling tones for the shell and a band of noise for the wires.
+const double snareWiresTop = 5000.0;    // Hz, the one-pole corners of the snare's noises
+const double snareCrackTop = 6000.0;
+
+// Snare: two falling tones for the shell, a band of noise for the wires and a short crack of
+// bright noise on the stick's hit.
 XmInstrument MakeSnare() {
     HighPassNoise noise( 23, 1200.0 );
+    HighPassNoise crack( 25, 2500.0 );
     double phaseA = 0.0;
     double phaseB = 0.0;
     double wiresLow = 0.0;
-    const double wiresKeep = 1.0 - std::exp( -2.0 * pi * 5000.0 / drumRate );
+    double crackLow = 0.0;
+    const double wiresKeep = 1.0 - std::exp( -2.0 * pi * snareWiresTop / drumRate );
+    const double crackKeep = 1.0 - std::exp( -2.0 * pi * snareCrackTop / drumRate );
     return Drum( "snare", Hit( 0.32, [&]( double t ) {
         const double drop = 1.0 + 0.4 * std::exp( -t / 0.012 );
         phaseA += 2.0 * pi * 185.0 * drop / drumRate;
         phaseB += 2.0 * pi * 330.0 * drop / drumRate;
         const double shell = ( std::sin( phaseA ) * 0.7 + std::sin( phaseB ) * 0.35 ) * std::exp( -t / 0.055 );
-        // the wires' noise rounded off above about 5 kHz, so that it rattles instead of hissing
+        // the wires' noise and the crack rounded off above a few kHz, so that they rattle and
+        // snap in the range the ear hears best instead of hissing above it
         wiresLow += ( noise.Next() - wiresLow ) * wiresKeep;
-        const double wires = wiresLow * 1.5 * std::exp( -t / 0.11 );
-        return std::tanh( 1.4 * ( shell + wires ) );
+        crackLow += ( crack.Next() - crackLow ) * crackKeep;
+        const double wires = wiresLow * 1.9 * std::exp( -t / 0.12 );
+        const double stick = crackLow * 1.6 * std::exp( -t / 0.008 );
+        return std::tanh( 1.4 * ( shell + wires + stick ) );
     } ), false );
 }
 
 // Hats: bright noise with a metallic ring of square partials; closed is short, open long. They
-// are kept 3 dB below full scale, in 16 bits, so that they sit under the mix instead of
+// are kept 1.4 dB below full scale, in 16 bits, so that they sit under the mix instead of
 // hissing over it.
 XmInstrument MakeHat( const char *name, uint32_t seed, double decay, double seconds ) {
     HighPassNoise noise( seed, 7000.0 );
@@ -223,7 +240,7 @@ XmInstrument MakeHat( const char *name, uint32_t seed, double decay, double seco
         return ( noise.Next() + metal ) * std::exp( -t / decay );
     } ), false );
     for ( int16_t &value : hat.sample.data ) {
-        value = static_cast<int16_t>( std::lround( value * 0.7 ) );
+        value = static_cast<int16_t>( std::lround( value * 0.85 ) );
     }
     return hat;
 }
@@ -246,7 +263,7 @@ XmInstrument MakeBass() {
     const int cycle = 512;
     Random random( 41 );
     std::vector<Partial> partials = { { 1, 0.9, 0.0 } };
-    AddSaw( partials, 1, 24, 5.0, 1.0, random );
+    AddSaw( partials, 1, 24, 7.0, 1.0, random );
     XmInstrument bass = Tonal( "bass", Additive( cycle, partials, 2.4 ), cycle, Note( 4, 0 ) );
     bass.volumeEnvelope.points = { { 0, 64 }, { 4, 50 }, { 24, 38 }, { 60, 34 } };
     bass.volumeEnvelope.sustain = 3;
@@ -254,15 +271,26 @@ XmInstrument MakeBass() {
     return bass;
 }
 
-// Pad: three sawtooths a few cents apart in one long loop, slow to rise and to fade.
+// Pad: three sawtooths a few cents apart in one long loop, slow to rise and to fade; their
+// partials fall off gently, up to the highest that stays under 20 kHz on the pad's top notes.
+const int padHarmonics = 20;
+const double padBrightness = 12.0;
+const double padFundamental = 0.6;          // of each sawtooth's first partial
 XmInstrument MakePad() {
     const int cycle = 128;
     const int periods = 128;                    // loop periods; one of them is 13.5 cents
     Random random( 53 );
     std::vector<Partial> partials;
-    AddSaw( partials, periods - 1, 14, 3.0, 1.0, random );
-    AddSaw( partials, periods, 14, 3.0, 1.0, random );
-    AddSaw( partials, periods + 1, 14, 3.0, 1.0, random );
+    AddSaw( partials, periods - 1, padHarmonics, padBrightness, 1.0, random );
+    AddSaw( partials, periods, padHarmonics, padBrightness, 1.0, random );
+    AddSaw( partials, periods + 1, padHarmonics, padBrightness, 1.0, random );
+    // The three fundamentals held back: the bass gives the chord its root, and the pad's weight
+    // moves up from the low mids, where three voices of it muddied the mix, to its harmonics.
+    for ( Partial &partial : partials ) {
+        if ( partial.cycles < periods + 2 ) {
+            partial.amplitude *= padFundamental;
+        }
+    }
     XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, 4.0 ), cycle, Note( 5, 0 ) );
     // Flat: a chord tied to the next restarts the envelope, which must not move then. The song
     // swells the first chord in with a volume slide instead.
@@ -275,17 +303,45 @@ XmInstrument MakePad() {
     return pad;
 }
 
-// Pluck: a hollow pulse wave that dies away within a beat, for arpeggios.
+// Pluck: a plucked string (Karplus-Strong): a burst of noise circulating in a delay line of one
+// period, each pass averaged with its neighbour so that the high partials die first. Bright on
+// the attack and mellow as it rings; one-shot, long enough for two rows at its highest note.
+const double pluckDrive = 2.5;
 XmInstrument MakePluck() {
     const int cycle = 64;
-    const double duty = 0.3;
-    std::vector<Partial> partials;
-    for ( int h = 1; h <= 14; h++ ) {
-        const double amplitude = std::sin( pi * h * duty ) / h * std::exp( -( h - 1 ) / 6.0 );
-        partials.push_back( { h, amplitude, pi / 2.0 } );
+    const int relativeNote = RelativeNoteForCycle( cycle );
+    const double seconds = 1.4;                 // at C-4
+    const double damping = 0.996;               // of the level kept each pass
+    Random random( 59 );
+    std::vector<double> line( cycle );
+    for ( double &value : line ) {
+        value = random.Signed();
     }
-    XmInstrument pluck = Tonal( "pluck", Additive( cycle, partials, 1.5 ), cycle, Note( 7, 0 ) );
-    pluck.volumeEnvelope.points = { { 0, 64 }, { 3, 44 }, { 12, 18 }, { 30, 0 } };
+    std::vector<double> wave( static_cast<size_t>( seconds * PlaybackRate( relativeNote, Note( 4, 0 ) ) ) );
+    for ( size_t i = 0; i < wave.size(); i++ ) {
+        const size_t at = i % cycle;
+        wave[i] = line[at];
+        line[at] = damping * 0.5 * ( line[at] + line[( at + 1 ) % cycle] );
+    }
+    RemoveMean( wave );
+    // Driven into a soft clip: the burst of the attack is rounded off, so the string rings
+    // louder against it at the same peak and the arpeggios carry over the pads.
+    const double burst = Peak( wave );
+    for ( double &value : wave ) {
+        value = std::tanh( pluckDrive * value / burst );
+    }
+    RemoveMean( wave );
+    // Scaled by its peak before the ramp, which the ramp would otherwise steepen: the string's
+    // loudest frames lie within it.
+    const double peak = Peak( wave );
+    RampIn( wave, relativeNote, Note( 7, 0 ) );
+    const size_t fade = 512;
+    for ( size_t i = 0; i < fade; i++ ) {
+        wave[wave.size() - 1 - i] *= static_cast<double>( i ) / fade;
+    }
+    XmInstrument pluck = Instrument( "pluck", Normalise( wave, peak ) );
+    pluck.sample.relativeNote = relativeNote;
+    pluck.volumeEnvelope.points = { { 0, 64 }, { 6, 52 }, { 30, 30 }, { 60, 16 } };
     pluck.fadeout = quickFadeout;
     return pluck;
 }
@@ -296,8 +352,8 @@ XmInstrument MakeLead() {
     const int periods = 128;
     Random random( 67 );
     std::vector<Partial> partials;
-    AddSaw( partials, periods, 18, 6.0, 1.0, random );
-    AddSaw( partials, periods + 1, 18, 6.0, 0.7, random );
+    AddSaw( partials, periods, 20, 10.0, 1.0, random );
+    AddSaw( partials, periods + 1, 20, 10.0, 0.7, random );
     for ( int h = 1; h <= 17; h += 2 ) {
         partials.push_back( { periods * h, 0.5 / h, 0.0 } );
     }
@@ -356,6 +412,36 @@ XmInstrument MakeRiser() {
     return riser;
 }
 
+// Tom: a sine falling by a fifth over its first 50 ms with a touch of noise for the skin; the
+// song plays it at C-4 and lower notes for the high, middle and low toms.
+XmInstrument MakeTom() {
+    HighPassNoise noise( 83, 900.0 );
+    double phase = 0.0;
+    XmInstrument tom = Drum( "tom", Hit( 0.42, [&]( double t ) {
+        const double frequency = 190.0 * ( 1.0 + 0.5 * std::exp( -t / 0.05 ) );
+        phase += 2.0 * pi * frequency / drumRate;
+        const double skin = noise.Next() * 0.35 * std::exp( -t / 0.02 );
+        return std::tanh( 1.6 * ( std::sin( phase ) * std::exp( -t / 0.16 ) + skin ) );
+    } ), false );
+    // Held until the key-off before the next tom, then faded out within a few ticks.
+    tom.volumeEnvelope.points = { { 0, 64 }, { 1, 64 } };
+    tom.volumeEnvelope.sustain = 1;
+    tom.fadeout = quickFadeout;
+    return tom;
+}
+
+// Shaker: a band of noise between about 5 and 11 kHz that swells in over 6 ms and dies within 60.
+XmInstrument MakeShaker() {
+    HighPassNoise noise( 89, 5000.0 );
+    double low = 0.0;
+    const double keep = 1.0 - std::exp( -2.0 * pi * 11000.0 / drumRate );
+    XmInstrument shaker = Drum( "shaker", Hit( 0.09, [&]( double t ) {
+        low += ( noise.Next() - low ) * keep;
+        return low * ( t < 0.006 ? t / 0.006 : std::exp( -( t - 0.006 ) / 0.025 ) );
+    } ), false );
+    return shaker;
+}
+
 }  // namespace
 
 std::vector<XmInstrument> MakeInstruments() {
@@ -372,8 +458,11 @@ std::vector<XmInstrument> MakeInstruments() {
         MakeBell(),
         MakeRiser(),
         MakeLead(),
+        MakeTom(),
+        MakeShaker(),
     };
-    instruments.back().name = "echo";
-    instruments.back().sample.name = "echo";
+    XmInstrument &echo = instruments[instrumentEcho - 1];
+    echo.name = "echo";
+    echo.sample.name = "echo";
     return instruments;
 }

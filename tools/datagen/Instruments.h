@@ -1,4 +1,5 @@
-// The module's instruments, every one synthesised here: drums, bass, pad, pluck, lead, bell, noise, echo.
+// The module's instruments, every one synthesised here: drums, toms and a shaker, bass, pad, a
+// plucked string, lead, bell, noise, echo.
 #pragma once
 
 #include <vector>
@@ -19,7 +20,9 @@ enum Instrument {
     instrumentBell,
     instrumentRiser,
     instrumentEcho,             // the lead once more, for its echo on a channel panned apart
-    instrumentCount = instrumentEcho
+    instrumentTom,              // played at C-4 and below for the high, middle and low toms of the fills
+    instrumentShaker,
+    instrumentCount = instrumentShaker
 };
 
 // All instruments in the order of their numbers.

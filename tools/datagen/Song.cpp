@@ -20,7 +20,7 @@ const int rowsPerChord = 16;            // four chords to a pattern, one bar eac
 const int rowsPerBeat = 4;              // the beat rows: (row & 3) == 0
 const int codaRows = 32;
 const int keyOff = 97;
-const double mixGain = 1.9;             // every volume of the song raised by this, up to 64
+const double mixGain = 2.0;             // every volume of the song raised by this, up to 64
 
 enum Channel {
     channelKick,
@@ -35,18 +35,26 @@ enum Channel {
     channelEcho,
     channelBell,
     channelEffects,
+    channelPercussion,          // the toms of the fills and the shaker
     channelKickLayer,           // the kick, the snare and the bass once more, in unison: they
     channelSnareLayer,          // play at twice the level one channel can give them
     channelBassLayer,
     channelCount
 };
 
-// Copies the cells of the kick, the snare and the bass onto their layers.
+// Copies the cells of the kick, the snare and the bass onto their layers; the bass's layer plays
+// a little softer, so the low end leaves room for the top.
+const double bassLayerLevel = 0.7;
+
 void Layer( XmPattern &pattern ) {
     const int pairs[][2] = { { channelKick, channelKickLayer }, { channelSnare, channelSnareLayer }, { channelBass, channelBassLayer } };
     for ( int row = 0; row < pattern.rows; row++ ) {
         for ( const auto &pair : pairs ) {
-            pattern.At( row, pair[1] ) = pattern.At( row, pair[0] );
+            XmCell &layer = pattern.At( row, pair[1] );
+            layer = pattern.At( row, pair[0] );
+            if ( pair[1] == channelBassLayer && layer.volume >= 0x10 && layer.volume <= 0x50 ) {
+                layer.volume = 0x10 + static_cast<int>( std::lround( ( layer.volume - 0x10 ) * bassLayerLevel ) );
+            }
         }
     }
 }
@@ -63,6 +71,7 @@ const int panLead = 0xB8;
 const int panEcho = 0x38;
 const int panHats = 0xD8;
 const int panBell = 0xA0;
+const int panPercussion = 0x98;        // the toms and the shaker, in their samples
 
 const int effectPortamentoUp = 0x1;
 const int effectPanning = 0x8;
@@ -89,19 +98,29 @@ int Volume( int volume ) {
     return 0x10 + volume;
 }
 
+// A chord: the three tones the pad voices (for a seventh chord the third, fifth and seventh,
+// the bass giving the root) and the bass's note.
 struct Chord {
     const char *name;
-    const char *voicing[3];     // the pad's three notes, close together around middle C
+    const char *tones;          // three note names without octave
     const char *root;           // the bass's note
 };
 const Chord chordTable[] = {
-    { "Am", { "A3", "C4", "E4" }, "A1" },
-    { "F", { "A3", "C4", "F4" }, "F1" },
-    { "C", { "G3", "C4", "E4" }, "C2" },
-    { "G", { "G3", "B3", "D4" }, "G1" },
-    { "Dm", { "A3", "D4", "F4" }, "D2" },
-    { "E", { "G#3", "B3", "E4" }, "E1" },
-    { "Em", { "G3", "B3", "E4" }, "E1" },
+    { "Am", "A C E", "A1" },
+    { "F", "F A C", "F1" },
+    { "C", "C E G", "C2" },
+    { "G", "G B D", "G1" },
+    { "Dm", "D F A", "D2" },
+    { "E", "E G# B", "E1" },
+    { "Em", "E G B", "E1" },
+    { "Am7", "C E G", "A1" },
+    { "Dm7", "F A C", "D2" },
+    { "G7", "B D F", "G1" },
+    { "Cmaj7", "E G B", "C2" },
+    { "Fmaj7", "A C E", "F1" },
+    { "Em7", "G B D", "E1" },
+    { "E7", "G# B D", "E1" },
+    { "Bb", "Bb D F", "A#1" },
 };
 
 const Chord &FindChord( const std::string &name ) {
@@ -124,14 +143,67 @@ std::vector<std::string> Words( const char *text ) {
     return words;
 }
 
+// 0 C .. 11 B of a note name without octave ("G#", "Bb").
+int PitchClass( const std::string &name ) {
+    return ( Note( name + "1" ) - 1 ) % 12;
+}
+
+// The pad's three notes, low to high.
+struct Voicing {
+    int notes[3];
+};
+
+// The chord's tones in close position, in the inversion and octave that moves the three voices
+// least from the voicing before, while their middle stays within a fourth of the section's
+// register: the pad's voices move by steps from chord to chord instead of jumping in parallel.
+Voicing VoiceLead( const Chord &chord, const Voicing &before, int centre ) {
+    const std::vector<std::string> names = Words( chord.tones );
+    assert( names.size() == 3 );
+    Voicing best = before;
+    int bestCost = 1 << 30;
+    for ( int inversion = 0; inversion < 3; inversion++ ) {
+        for ( int octave = 2; octave <= 6; octave++ ) {
+            Voicing candidate;
+            int previous = 0;
+            for ( int voice = 0; voice < 3; voice++ ) {
+                int note = octave * 12 + PitchClass( names[( inversion + voice ) % 3] ) + 1;
+                while ( voice > 0 && note <= previous ) {
+                    note += 12;
+                }
+                candidate.notes[voice] = previous = note;
+            }
+            const int away = std::abs( candidate.notes[1] - centre );
+            int cost = away > 5 ? 100 * ( away - 5 ) : 0;
+            for ( int voice = 0; voice < 3; voice++ ) {
+                cost += std::abs( candidate.notes[voice] - before.notes[voice] );
+            }
+            if ( cost < bestCost ) {
+                bestCost = cost;
+                best = candidate;
+            }
+        }
+    }
+    return best;
+}
+
+// The harmony of one pattern: a chord and its voicing for each of its four bars.
+struct Harmony {
+    const Chord *chords[4];
+    Voicing     voicings[4];
+};
+
 // Melodies: one word a row, "." holds, "-" lets go, a note name strikes.
+// The hook: the first bar of the first theme, heard in the intro's bells, both themes, the
+// greetings' bells and the title an octave up.
+#define HOOK "A4 . C5 . E5 . . . D5 . C5 . D5 . E5 . "
+#define HOOK_HIGH "A5 . C6 . E6 . . . D6 . C6 . D6 . E6 . "
 const char *themeA =
-    "A4 . C5 . E5 . . . D5 . C5 . D5 . E5 . "
+    HOOK
     "F5 . . . E5 . C5 . . . A4 . C5 . . . "
     "G5 . . . E5 . . . C5 . D5 . E5 . G5 . "
     "D5 . . . . . B4 . G4 . . . B4 . D5 . ";
 const char *themeB =
-    "E5 . . . A5 . . . G5 . E5 . D5 . C5 . "
+    HOOK
     "C5 . . . A4 . C5 . F5 . E5 . C5 . A4 . "
     "G4 . . . C5 . E5 . G5 . . . A5 . G5 . "
     "B4 . . . D5 . . . - . . . . . . . ";
@@ -145,8 +217,13 @@ const char *birthdayB =
     "B5 . . . A5 . . . E5 . . . . . . . "
     "F5 . A5 . C6 . . . A5 . . . F5 . . . "
     "G5 . . . B5 . . . D6 . . . . . . . ";
+const char *introBells =
+    ". . . . . . . . . . . . . . . . "
+    ". . . . . . . . . . . . . . . . "
+    HOOK_HIGH
+    "D6 . . . . . . . B5 . . . - . . . ";
 const char *greetingBells =
-    "E6 . . . . . . . C6 . . . . . . . "
+    HOOK_HIGH
     "C6 . . . . . . . A5 . . . . . . . "
     "G5 . . . . . . . C6 . . . . . . . "
     "B5 . . . . . . . D6 . . . . . . . ";
@@ -161,7 +238,7 @@ const char *creditsB =
     "G5 . . . E5 . . . B4 . . . E5 . G5 . "
     "A5 . . . . . . . E5 . . . - . . . ";
 const char *titleA =
-    "A5 . . . E5 . A5 . C6 . B5 . A5 . E5 . "
+    HOOK_HIGH
     "F5 . . . A5 . C6 . . . A5 . F5 . A5 . "
     "G5 . . . E5 . G5 . C6 . . . B5 . G5 . "
     "D5 . G5 . B5 . D6 . . . B5 . G5 . D5 . ";
@@ -179,52 +256,57 @@ enum class Arp { none, soft, full, rising };
 // One song position: what plays in its pattern.
 struct Section {
     const char *chords;         // four chord names, one a bar
+    const char *centre;         // the register the pad's voicing stays near
     Drums       drums;
     Bass        bass;
     int         padVolume;      // 0: no pad
     Arp         arp;
     const char *lead;           // melody of the lead and its echo, or none
     const char *bells;          // melody of the bell, or none
+    const char *counter;        // lowest note of a counter-melody to the lead on the bell, or none
     bool        crash;          // a crash on the first row
     bool        riser;          // a noise sweep rising over the whole pattern
     double      level;          // every volume of the pattern scaled by this: the song's dynamics
 };
 
-// The song, position by position, following the scenes it accompanies.
+// The song, position by position, following the scenes it accompanies. The A section's
+// progression (Am F C G and its turns) carries the intro, the drive, the title and the outro;
+// the B section, the greetings, has its own in sevenths, voiced an octave higher over a
+// broken beat.
 const Section sections[] = {
     // 0-2 intro: the logo slides in
-    { "Am F C G", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, false, false, 0.40 },
-    { "Am F Dm G", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, nullptr, false, false, 0.55 },
-    { "F G Am E", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, nullptr, false, false, 0.68 },
+    { "Am F C G", "C4", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, nullptr, false, false, 0.40 },
+    { "Am F Dm G", "D4", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.55 },
+    { "F G Am E", "E4", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, introBells, nullptr, false, false, 0.68 },
     // 3-6 driving: the face zooms on every beat
-    { "Am F C G", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, true, false, 0.92 },
-    { "Am Em F G", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, false, false, 0.92 },
-    { "Am F C G", Drums::drive, Bass::pump, 34, Arp::full, themeA, nullptr, false, false, 1.0 },
-    { "Am F C G", Drums::drive, Bass::pump, 34, Arp::full, themeB, nullptr, false, false, 1.0 },
-    // 7-8 the birthday theme, softer
-    { "C Am F G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, true, false, 0.44 },
-    { "C Am Dm G", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, false, false, 0.44 },
-    // 9-11 greetings
-    { "Am Dm F E", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, true, false, 0.8 },
-    { "F C Dm E", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, false, false, 0.8 },
-    { "Am F C G", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, false, false, 0.85 },
-    // 12-15 build-up, ending on the dominant
-    { "F G Am Am", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, true, false, 0.45 },
-    { "Dm Em F G", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, false, false, 0.62 },
-    { "F G E E", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, false, false, 0.76 },
-    { "E E E E", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, false, true, 0.9 },
+    { "Am F C G", "C4", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, nullptr, true, false, 0.92 },
+    { "Am Em F G", "G4", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, nullptr, false, false, 0.92 },
+    { "Am F C G", "A3", Drums::drive, Bass::pump, 34, Arp::full, themeA, nullptr, "A5", false, false, 1.0 },
+    { "Am F C G", "G4", Drums::drive, Bass::pump, 34, Arp::full, themeB, nullptr, "A5", false, false, 1.0 },
+    // 7-8 the birthday theme, softer, in half time
+    { "C Am F G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, nullptr, true, false, 0.44 },
+    { "C Am Dm G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, nullptr, false, false, 0.44 },
+    // 9-11 greetings: the B section
+    { "Dm7 G7 Cmaj7 Fmaj7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, true, false, 0.8 },
+    { "Dm7 Em7 Fmaj7 E7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, false, false, 0.8 },
+    { "Fmaj7 Dm7 Cmaj7 G7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, nullptr, false, false, 0.85 },
+    // 12-15 build-up, climbing in register and ending on the dominant
+    { "F G Am Am", "C4", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, nullptr, true, false, 0.45 },
+    { "Dm Em F G", "E4", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.62 },
+    { "F G E E", "G4", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.76 },
+    { "E E E E", "B4", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, nullptr, false, true, 0.9 },
     // 16-17 credits: the drop
-    { "F G Em Am", Drums::credits, Bass::groove, 36, Arp::soft, creditsA, nullptr, true, false, 1.0 },
-    { "F G Em Am", Drums::credits, Bass::groove, 36, Arp::soft, creditsB, nullptr, false, false, 1.0 },
-    // 18-19 the title, the high point
-    { "Am F C G", Drums::title, Bass::pump, 39, Arp::full, titleA, titleA, true, false, 1.0 },
-    { "Am F C G", Drums::title, Bass::pump, 39, Arp::full, titleB, titleB, true, false, 1.0 },
-    // 20-24 outro: the first themes again over a new groove, then thinning out to the last chord
-    { "Am F C G", Drums::groove, Bass::groove, 36, Arp::soft, themeA, themeA, true, false, 0.9 },
-    { "Am F C G", Drums::groove, Bass::groove, 36, Arp::soft, themeB, themeB, false, false, 0.88 },
-    { "F G C Am", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, nullptr, false, false, 0.72 },
-    { "Dm F G E", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, false, false, 0.6 },
-    { "F G Am Am", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, false, false, 0.55 },
+    { "F G Em Am", "A4", Drums::credits, Bass::groove, 36, Arp::soft, creditsA, nullptr, "C6", true, false, 1.0 },
+    { "F G Em Am", "A4", Drums::credits, Bass::groove, 36, Arp::soft, creditsB, nullptr, "C6", false, false, 1.0 },
+    // 18-19 the title, the high point: the hook an octave up
+    { "Am F C G", "E4", Drums::title, Bass::pump, 39, Arp::full, titleA, nullptr, "A4", true, false, 1.0 },
+    { "Am F C G", "E4", Drums::title, Bass::pump, 39, Arp::full, titleB, nullptr, "A4", true, false, 1.0 },
+    // 20-24 outro: the first themes again over the broken beat, then thinning out to the last chord
+    { "Am F C G", "C4", Drums::groove, Bass::groove, 36, Arp::soft, themeA, nullptr, "A5", true, false, 0.9 },
+    { "Am F C G", "D4", Drums::groove, Bass::groove, 36, Arp::soft, themeB, nullptr, "A5", false, false, 0.88 },
+    { "F G Am E", "C4", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, introBells, nullptr, false, false, 0.72 },
+    { "Dm F G E", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.6 },
+    { "F G Am Am", "C4", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.55 },
 };
 
 void Strike( XmPattern &pattern, int row, int channel, int note, int instrument, int volume, int panning = -1 ) {
@@ -271,6 +353,14 @@ void PlaceHats( XmPattern &pattern, int closedEvery, int closedVolume, int openV
     }
 }
 
+// The shaker on every row, its off-beat rows accented: the sixteenths that keep the top end moving.
+void PlaceShaker( XmPattern &pattern, int volume ) {
+    for ( int row = 0; row < pattern.rows; row++ ) {
+        const int accent = std::min( 64, ( row % 2 == 1 ? volume : row % 4 == 2 ? volume * 3 / 4 : volume / 2 ) * 4 / 3 );
+        Hit( pattern, row, channelPercussion, instrumentShaker, accent );
+    }
+}
+
 void PlaceDrums( XmPattern &pattern, Drums style ) {
     switch ( style ) {
     case Drums::intro:
@@ -300,22 +390,39 @@ void PlaceDrums( XmPattern &pattern, Drums style ) {
         PlaceKicks( pattern, 64 );
         PlaceBackbeat( pattern, 58 );
         PlaceHats( pattern, 2, 26, style == Drums::drive ? 39 : 0 );
+        PlaceShaker( pattern, style == Drums::drive ? 30 : 22 );
         break;
     case Drums::soft:
-        PlaceKicks( pattern, 36 );
+        // Half time: the kick on the bar's first beat and after its third, the snare on the
+        // third, the other beats' kicks only touched.
+        for ( int row = 0; row < pattern.rows; row += rowsPerBeat ) {
+            Hit( pattern, row, channelKick, instrumentKick, InBar( row ) == 0 ? 40 : 10 );
+        }
         PlaceHats( pattern, 0, 0, 21 );
+        PlaceShaker( pattern, 18 );
         for ( int row = 0; row < pattern.rows; row++ ) {
-            if ( InBar( row ) == 12 ) {
-                Hit( pattern, row, channelSnare, instrumentSnare, 18 );
+            if ( InBar( row ) == 8 ) {
+                Hit( pattern, row, channelSnare, instrumentSnare, 24 );
+            }
+            if ( InBar( row ) == 10 ) {
+                Hit( pattern, row, channelKick, instrumentKick, 34 );
             }
         }
         break;
     case Drums::groove:
-        PlaceKicks( pattern, 60 );
-        PlaceBackbeat( pattern, 52 );
+        // A broken beat: the kick on the first beat, after the second and on the third's
+        // second half, the other beats lighter; ghost notes of the snare before each backbeat.
+        for ( int row = 0; row < pattern.rows; row += rowsPerBeat ) {
+            Hit( pattern, row, channelKick, instrumentKick, InBar( row ) == 0 ? 62 : 30 );
+        }
+        PlaceBackbeat( pattern, 54 );
+        PlaceShaker( pattern, 20 );
         for ( int row = 0; row < pattern.rows; row++ ) {
-            if ( InBar( row ) == 10 ) {
-                Hit( pattern, row, channelKick, instrumentKick, 40 );
+            if ( InBar( row ) == 6 || InBar( row ) == 10 ) {
+                Hit( pattern, row, channelKick, instrumentKick, 52 );
+            }
+            if ( InBar( row ) == 3 || InBar( row ) == 11 ) {
+                Hit( pattern, row, channelSnare, instrumentSnare, 14 );
             }
             if ( InBar( row ) == 14 ) {
                 Hit( pattern, row, channelHats, instrumentOpenHat, 36, panHats );
@@ -332,10 +439,12 @@ void PlaceDrums( XmPattern &pattern, Drums style ) {
         PlaceKicks( pattern, 58 );
         PlaceBackbeat( pattern, 50 );
         PlaceHats( pattern, 2, 26, 0 );
+        PlaceShaker( pattern, 16 );
         break;
     case Drums::buildDense:
         PlaceKicks( pattern, 60 );
         PlaceHats( pattern, 2, 26, 0 );
+        PlaceShaker( pattern, 24 );
         for ( int row = 0; row < pattern.rows; row++ ) {
             if ( ( row < 48 && row % 8 == 4 ) || ( row >= 48 && row % 2 == 0 ) ) {
                 Hit( pattern, row, channelSnare, instrumentSnare, row < 48 ? 44 : 34 + ( row - 48 ) );
@@ -361,12 +470,17 @@ void PlaceDrums( XmPattern &pattern, Drums style ) {
             } else if ( row % 2 == 1 ) {
                 Hit( pattern, row, channelHats, instrumentClosedHat, 21, panHats );
             }
+            if ( InBar( row ) == 14 ) {
+                Hit( pattern, row, channelKick, instrumentKick, 44 );
+            }
         }
+        PlaceShaker( pattern, 26 );
         break;
     case Drums::title:
         PlaceKicks( pattern, 64 );
         PlaceBackbeat( pattern, 60 );
         PlaceHats( pattern, 2, 29, 42 );
+        PlaceShaker( pattern, 32 );
         for ( int row = 0; row < pattern.rows; row++ ) {
             if ( InBar( row ) == 14 ) {
                 Hit( pattern, row, channelKick, instrumentKick, 42 );
@@ -389,9 +503,9 @@ void PlaceDrums( XmPattern &pattern, Drums style ) {
     }
 }
 
-void PlaceBass( XmPattern &pattern, const Chord *bars[4], Bass style ) {
+void PlaceBass( XmPattern &pattern, const Harmony &harmony, Bass style ) {
     for ( int row = 0; row < pattern.rows; row++ ) {
-        const Chord &chord = *bars[row / rowsPerChord];
+        const Chord &chord = *harmony.chords[row / rowsPerChord];
         const int root = Note( chord.root );
         const int step = InBar( row );
         switch ( style ) {
@@ -422,7 +536,7 @@ void PlaceBass( XmPattern &pattern, const Chord *bars[4], Bass style ) {
     }
 }
 
-void PlacePad( XmPattern &pattern, const Chord *bars[4], int volume ) {
+void PlacePad( XmPattern &pattern, const Harmony &harmony, int volume ) {
     if ( volume == 0 ) {
         return;
     }
@@ -430,32 +544,35 @@ void PlacePad( XmPattern &pattern, const Chord *bars[4], int volume ) {
     const int pans[] = { panPadLow, panPadMid, panPadHigh };
     for ( int bar = 0; bar < pattern.rows / rowsPerChord; bar++ ) {
         for ( int voice = 0; voice < 3; voice++ ) {
-            Strike( pattern, bar * rowsPerChord, channels[voice], Note( bars[bar]->voicing[voice] ), instrumentPad, volume,
+            Strike( pattern, bar * rowsPerChord, channels[voice], harmony.voicings[bar].notes[voice], instrumentPad, volume,
                     pans[voice] );
         }
     }
 }
 
 // Broken chords an octave above the pad: up, up, up, and the root an octave higher.
-void PlaceArp( XmPattern &pattern, const Chord *bars[4], Arp style, int position ) {
+void PlaceArp( XmPattern &pattern, const Harmony &harmony, Arp style, int position ) {
     if ( style == Arp::none ) {
         return;
     }
     for ( int row = 0; row < pattern.rows; row++ ) {
-        const Chord &chord = *bars[row / rowsPerChord];
-        const int tones[] = { Note( chord.voicing[0] ), Note( chord.voicing[1] ), Note( chord.voicing[2] ),
-                              Note( chord.voicing[0] ) + 12 };
-        const int octave = style == Arp::rising && row >= 32 && position >= 14 ? 24 : 12;
+        const Voicing &voicing = harmony.voicings[row / rowsPerChord];
+        const int tones[] = { voicing.notes[0], voicing.notes[1], voicing.notes[2], voicing.notes[0] + 12 };
+        // An octave above the pad, two in the second half of the build, the top note at most C-7.
+        int octave = style == Arp::rising && row >= 32 && position >= 14 ? 24 : 12;
+        while ( voicing.notes[0] + octave > Note( "C6" ) ) {
+            octave -= 12;
+        }
         if ( style == Arp::soft ) {
             if ( row % 2 == 0 ) {
                 static const int orders[3][4] = { { 0, 1, 2, 1 }, { 2, 1, 0, 1 }, { 0, 2, 1, 3 } };
                 const int *order = orders[position % 3];
-                Strike( pattern, row, channelArp, tones[order[( row / 2 ) % 4]] + octave, instrumentPluck, 30 );
+                Strike( pattern, row, channelArp, tones[order[( row / 2 ) % 4]] + octave, instrumentPluck, 38 );
             }
         } else {
-            int volume = IsBeat( row ) ? 34 : 24;
+            int volume = IsBeat( row ) ? 42 : 30;
             if ( style == Arp::rising ) {
-                volume = 18 + row * 22 / 63;
+                volume = 22 + row * 28 / 63;
             }
             // Up, down or folded, a different figure from one position to the next.
             static const int orders[3][4] = { { 0, 1, 2, 3 }, { 3, 2, 1, 0 }, { 0, 2, 1, 3 } };
@@ -510,27 +627,103 @@ void PlaceRiser( XmPattern &pattern ) {
     }
 }
 
-// The last bar of a position ends its phrase with a snare fill, in one of three figures.
-void PlaceFill( XmPattern &pattern, int position ) {
-    static const char *figures[] = {
-        "x . x . x . x x",
-        ". . x . x x x x",
-        "x . . x . x x x",
-    };
-    const std::vector<std::string> steps = Words( figures[position % 3] );
+// The last rows of a position end its phrase with a fill: one step a row, "s" the snare, "h",
+// "m" and "l" the high, middle and low tom, "k" an extra kick, "." a rest. The snare's and the
+// toms' own rows are cleared for it; the hats and the kick's beat go on.
+struct Fill {
+    Drums       drums;          // the groove it ends
+    const char *figures[2];     // for even and odd positions
+};
+const Fill fills[] = {
+    { Drums::introHats, { "h . . m . . l .", "h . . m . . l ." } },
+    { Drums::drive, { "s . s s h . m l", "h h m m l l s s" } },
+    { Drums::soft, { ". . . . h . m l", ". . h . m . l l" } },
+    { Drums::groove, { "s . h . m s l l", ". s h h m m l s" } },
+    { Drums::buildSparse, { ". . . . s s s s", ". . . . s s s s" } },
+    { Drums::buildSnare, { "s . s . h m l l", "s . s . h m l l" } },
+    { Drums::credits, { ". . k s h m l .", "s s h h m m l l" } },
+    { Drums::title, { "s s s s h m k l", "h . m . l . s s" } },
+    { Drums::outroThin, { "s . h m l . s .", "s . h m l . s ." } },
+    { Drums::outroSparse, { ". . h . m . l .", ". . h . m . l ." } },
+};
+const int tomHigh = 49;                 // C-4, the tom's own pitch
+const int tomMid = 46;                  // A-3
+const int tomLow = 42;                  // F-3
+
+void PlaceFill( XmPattern &pattern, Drums style, int position ) {
+    const Fill *fill = nullptr;
+    for ( const Fill &candidate : fills ) {
+        if ( candidate.drums == style ) {
+            fill = &candidate;
+        }
+    }
+    if ( fill == nullptr ) {
+        return;
+    }
+    const std::vector<std::string> steps = Words( fill->figures[position % 2] );
     const int first = pattern.rows - static_cast<int>( steps.size() );
     for ( int i = 0; i < static_cast<int>( steps.size() ); i++ ) {
-        XmCell &cell = pattern.At( first + i, channelSnare );
-        cell = XmCell();
-        if ( steps[i] == "x" ) {
-            Hit( pattern, first + i, channelSnare, instrumentSnare, 36 + i * 3 );
+        const int row = first + i;
+        const int volume = 34 + i * 3;
+        pattern.At( row, channelSnare ) = XmCell();
+        pattern.At( row, channelPercussion ) = XmCell();
+        const std::string &step = steps[i];
+        if ( step == "s" ) {
+            Hit( pattern, row, channelSnare, instrumentSnare, volume );
+        } else if ( step == "h" ) {
+            Strike( pattern, row, channelPercussion, tomHigh, instrumentTom, volume );
+        } else if ( step == "m" ) {
+            Strike( pattern, row, channelPercussion, tomMid, instrumentTom, volume );
+        } else if ( step == "l" ) {
+            Strike( pattern, row, channelPercussion, tomLow, instrumentTom, volume + 4 );
+        } else if ( step == "k" && !IsBeat( row ) ) {
+            Hit( pattern, row, channelKick, instrumentKick, 48 );
         }
     }
 }
 
-bool EndsWithFill( Drums style ) {
-    return style == Drums::drive || style == Drums::groove || style == Drums::credits || style == Drums::title ||
-           style == Drums::buildSnare || style == Drums::outroThin;
+// A counter-melody on the bell to the lead: a chord tone every half bar, within an octave above
+// the given note, moving as little as it can, against the lead's direction where it has the
+// choice, and never on the lead's own pitch class.
+void PlaceCounterMelody( XmPattern &pattern, const Harmony &harmony, const char *lead, const char *lowest ) {
+    const std::vector<std::string> words = Words( lead );
+    const int low = Note( lowest );
+    int leadNote = 0;
+    int leadBefore = 0;
+    int previous = low + 7;
+    for ( int row = 0; row < pattern.rows; row++ ) {
+        if ( words[row] != "." && words[row] != "-" ) {
+            leadNote = Note( words[row] );
+        }
+        if ( row % ( rowsPerChord / 2 ) != 0 ) {
+            continue;
+        }
+        const Chord &chord = *harmony.chords[row / rowsPerChord];
+        std::vector<int> classes;
+        for ( const std::string &tone : Words( chord.tones ) ) {
+            classes.push_back( PitchClass( tone ) );
+        }
+        const int leadDirection = leadBefore == 0 ? 0 : ( leadNote > leadBefore ) - ( leadNote < leadBefore );
+        int best = previous;
+        int bestCost = 1 << 30;
+        for ( int note = low; note <= low + 12; note++ ) {
+            const int pitchClass = ( note - 1 ) % 12;
+            if ( std::find( classes.begin(), classes.end(), pitchClass ) == classes.end() ||
+                 ( leadNote != 0 && pitchClass == ( leadNote - 1 ) % 12 ) ) {
+                continue;
+            }
+            const int direction = ( note > previous ) - ( note < previous );
+            const int cost = std::abs( note - previous ) * 2 + ( direction != 0 && direction == leadDirection ? 5 : 0 ) +
+                             ( note == previous ? 3 : 0 );
+            if ( cost < bestCost ) {
+                bestCost = cost;
+                best = note;
+            }
+        }
+        Strike( pattern, row, channelBell, best, instrumentBell, 40, panBell );
+        previous = best;
+        leadBefore = leadNote;
+    }
 }
 
 // Every volume of the pattern scaled by level, a volume of 0 kept at 0.
@@ -543,57 +736,65 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
     }
 }
 
-// The ending: from the third bar on, one A minor chord struck and let go, so that it has died
-// away before the position ends; the kick's beat rows stay marked by silent hits.
-void PlaceEnding( XmPattern &pattern ) {
-    const int chordRow = 32;
-    const int letGo = 40;
-    for ( int row = chordRow; row < pattern.rows; row++ ) {
+// The ending: from the third bar on, one A minor chord struck with a crash and held, pad, bass,
+// lead and a bell, ringing to the last row; there the channels still sounding slide to silence
+// within the row, so the chord has died away only in the last tenth of a second before the
+// demo ends at the next position. The kick's beat rows stay marked by silent hits.
+const int endingChordRow = 32;
+const int endingFade = 0x0F;            // A0F: 15 down a tick, from any volume to 0 in five ticks
+
+void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
+    const int lastRow = pattern.rows - 1;
+    for ( int row = endingChordRow; row < pattern.rows; row++ ) {
         for ( int channel = 0; channel < channelCount; channel++ ) {
             pattern.At( row, channel ) = XmCell();
         }
     }
-    for ( int row = chordRow; row < pattern.rows; row += rowsPerBeat ) {
-        Hit( pattern, row, channelKick, instrumentKick, row < letGo ? 40 - ( row - chordRow ) * 3 : 0 );
+    for ( int row = endingChordRow; row < pattern.rows; row += rowsPerBeat ) {
+        Hit( pattern, row, channelKick, instrumentKick, row == endingChordRow ? 46 : 0 );
     }
     const Chord &chord = FindChord( "Am" );
-    PlaceCrash( pattern, chordRow, 30 );
-    Strike( pattern, chordRow, channelBass, Note( chord.root ), instrumentBass, 50 );
+    PlaceCrash( pattern, endingChordRow, 34 );
+    Strike( pattern, endingChordRow, channelBass, Note( chord.root ), instrumentBass, 46 );
     const int channels[] = { channelPadLow, channelPadMid, channelPadHigh };
     const int pans[] = { panPadLow, panPadMid, panPadHigh };
     for ( int voice = 0; voice < 3; voice++ ) {
-        Strike( pattern, chordRow, channels[voice], Note( chord.voicing[voice] ), instrumentPad, 46, pans[voice] );
-        pattern.At( letGo, channels[voice] ).note = keyOff;
+        Strike( pattern, endingChordRow, channels[voice], voicing.notes[voice], instrumentPad, 50, pans[voice] );
     }
-    Strike( pattern, chordRow, channelBell, Note( "A5" ), instrumentBell, 44, panBell );
-    Strike( pattern, chordRow, channelLead, Note( "E5" ), instrumentLead, 34 );
-    pattern.At( letGo - 4, channelLead ).note = keyOff;
-    pattern.At( letGo, channelBass ).note = keyOff;
-    pattern.At( chordRow, channelArp ).note = keyOff;
-    pattern.At( chordRow, channelEcho ).note = keyOff;
+    Strike( pattern, endingChordRow, channelBell, Note( "A5" ), instrumentBell, 44, panBell );
+    Strike( pattern, endingChordRow, channelLead, Note( "E5" ), instrumentLead, 30 );
+    pattern.At( endingChordRow, channelArp ).note = keyOff;
+    pattern.At( endingChordRow, channelEcho ).note = keyOff;
+    for ( int channel : { channelBass, channelPadLow, channelPadMid, channelPadHigh, channelLead, channelBell, channelEffects } ) {
+        pattern.At( lastRow, channel ).effect = effectVolumeSlide;
+        pattern.At( lastRow, channel ).param = endingFade;
+    }
 }
 
-XmPattern MakePattern( const Section &section, int position ) {
+// The pattern of one section; voicing is the pad's last chord before it, and then its own.
+XmPattern MakePattern( const Section &section, int position, Voicing &voicing ) {
     XmPattern pattern( rowsPerPattern, channelCount );
     const std::vector<std::string> names = Words( section.chords );
     assert( names.size() == 4 );
-    const Chord *bars[4];
+    Harmony harmony;
     for ( int bar = 0; bar < 4; bar++ ) {
-        bars[bar] = &FindChord( names[bar] );
+        harmony.chords[bar] = &FindChord( names[bar] );
+        voicing = VoiceLead( *harmony.chords[bar], voicing, Note( section.centre ) );
+        harmony.voicings[bar] = voicing;
     }
     PlaceDrums( pattern, section.drums );
-    if ( EndsWithFill( section.drums ) ) {
-        PlaceFill( pattern, position );
-    }
-    PlaceBass( pattern, bars, section.bass );
-    PlacePad( pattern, bars, section.padVolume );
-    PlaceArp( pattern, bars, section.arp, position );
+    PlaceFill( pattern, section.drums, position );
+    PlaceBass( pattern, harmony, section.bass );
+    PlacePad( pattern, harmony, section.padVolume );
+    PlaceArp( pattern, harmony, section.arp, position );
     if ( section.lead != nullptr ) {
         PlaceLead( pattern, section.lead, section.drums == Drums::title ? 60 : 54 );
     }
     if ( section.bells != nullptr ) {
-        const bool doubling = section.bells == section.lead;
-        PlaceMelody( pattern, section.bells, channelBell, instrumentBell, doubling ? 28 : 54, doubling ? 12 : 0, panBell );
+        PlaceMelody( pattern, section.bells, channelBell, instrumentBell, 54, 0, panBell );
+    }
+    if ( section.counter != nullptr ) {
+        PlaceCounterMelody( pattern, harmony, section.lead, section.counter );
     }
     if ( section.riser ) {
         PlaceRiser( pattern );
@@ -602,7 +803,8 @@ XmPattern MakePattern( const Section &section, int position ) {
         PlaceCrash( pattern, 0, section.drums == Drums::soft ? 26 : 40 );
     }
     if ( section.drums == Drums::outroFade ) {
-        PlaceEnding( pattern );
+        voicing = VoiceLead( FindChord( "Am" ), voicing, Note( section.centre ) );
+        PlaceEnding( pattern, voicing );
     }
     ScaleVolumes( pattern, section.level * mixGain );
     Layer( pattern );
@@ -623,7 +825,7 @@ XmPattern MakeCoda() {
 
 // A note that still sounds when the next one on its channel starts would be cut to zero in one
 // frame, a click. So every note is ended before the next one on its channel:
-// - the bass, the pluck and the lead (and its echo) are keyed off in the row before, and their
+// - the bass, the pluck, the toms and the lead (and its echo) are keyed off in the row before, and their
 //   quick fadeout takes them to silence by the row's end: the bass, whose notes last two rows
 //   or more, from the row's start in five steps; the others from tick 2 in three steps, so
 //   that a one-row note still sounds;
@@ -696,7 +898,7 @@ bool IsTied( const XmCell &cell ) { return cell.volume == volumeGlide; }
 
 bool EndsByKeyOff( int instrument ) {
     return instrument == instrumentBass || instrument == instrumentPluck || instrument == instrumentLead ||
-           instrument == instrumentEcho;
+           instrument == instrumentEcho || instrument == instrumentTom;
 }
 
 bool IsFree( const XmCell *cell ) { return cell != nullptr && cell->note == 0 && cell->effect == 0; }
@@ -756,14 +958,18 @@ XmModule MakeSong() {
     module.speed = speed;
     module.bpm = bpm;
     module.instruments = MakeInstruments();
-    // The pluck, the lead and the echo sit where their samples' panning puts them: their notes'
-    // effects end them (see EndNotesBeforeTheNext) and cannot also carry a panning.
+    // The pluck, the lead, the echo and the percussion channel sit where their samples' panning
+    // puts them: their notes' effects end them (see EndNotesBeforeTheNext) and cannot also carry
+    // a panning.
     module.instruments[instrumentPluck - 1].sample.panning = panArp;
     module.instruments[instrumentLead - 1].sample.panning = panLead;
     module.instruments[instrumentEcho - 1].sample.panning = panEcho;
+    module.instruments[instrumentTom - 1].sample.panning = panPercussion;
+    module.instruments[instrumentShaker - 1].sample.panning = panPercussion;
     int position = 0;
+    Voicing voicing = { { Note( "A3" ), Note( "C4" ), Note( "E4" ) } };
     for ( const Section &section : sections ) {
-        module.patterns.push_back( MakePattern( section, position ) );
+        module.patterns.push_back( MakePattern( section, position, voicing ) );
         module.orders.push_back( position );
         position++;
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Measures a capture's sound.wav: loudness (ffmpeg ebur128), clipped samples, the energy
-below 40 Hz and per octave band, the stereo correlation in 0.2-4 kHz, the level at the end of
-position 24 (from frames.txt) and the kick's length and last pitch.
+below 40 Hz and per octave band, the spectral centroid and the share above 2 kHz, how much the
+spectrum's shape changes from one 7.68 s block to the next, the stereo correlation in 0.2-4 kHz,
+the level at the end of position 24 (from frames.txt) and the RMS curve of the last 1.5 s.
 
     tools/measure/sound.py CAPTURE_FOLDER
     tools/measure/sound.py RENDER.wav       (a render of the module alone, 7.68 s a position)
@@ -34,8 +35,10 @@ def loudness(path):
 def band_energy(mono, rate, low, high):
     spectrum = np.abs(np.fft.rfft(mono)) ** 2
     freqs = np.fft.rfftfreq(len(mono), 1.0 / rate)
-    total = spectrum[freqs > 5].sum()
-    return spectrum[(freqs >= low) & (freqs < high)].sum() / total
+    # Below 5 Hz is a DC offset, not sound: left out of the band as well as the total.
+    audible = freqs > 5
+    total = spectrum[audible].sum()
+    return spectrum[audible & (freqs >= low) & (freqs < high)].sum() / total
 
 
 def band_pass(signal, rate, low, high):
@@ -72,6 +75,27 @@ def main():
     mono = data.mean(axis=1)
     print(f'energy below 40 Hz {100 * band_energy(mono, rate, 0, 40):.1f} %  22-44 Hz {100 * band_energy(mono, rate, 22, 44):.1f} %'
           f'  60-120 Hz {100 * band_energy(mono, rate, 60, 120):.1f} %  2-4 kHz {100 * band_energy(mono, rate, 2000, 4000):.1f} %')
+    spectrum = np.abs(np.fft.rfft(mono)) ** 2
+    freqs = np.fft.rfftfreq(len(mono), 1.0 / rate)
+    centroid = float(np.sum(freqs * spectrum) / np.sum(spectrum))
+    print(f'spectral centroid {centroid:.0f} Hz  above 2 kHz {100 * band_energy(mono, rate, 2000, rate / 2):.1f} %'
+          f'  below 250 Hz {100 * band_energy(mono, rate, 0, 250):.1f} %')
+    octaves = [(lo, lo * 2) for lo in (62.5, 125, 250, 500, 1000, 2000, 4000, 8000, 16000)]
+    print('octave bands, % of the energy: ' + '  '.join(f'{a / 1000:g}k {100 * band_energy(mono, rate, a, b):.1f}' for a, b in octaves))
+    # Third-octave bands above 8 kHz against their neighbours: a band standing out is harsh.
+    edges = [8000 * 2 ** (i / 3) for i in range(8) if 8000 * 2 ** (i / 3) < rate / 2]
+    shares = [band_energy(mono, rate, a, b) for a, b in zip(edges, edges[1:])]
+    print('third octaves above 8 kHz, % of the energy: ' + '  '.join(f'{a / 1000:.1f}k {100 * v:.2f}' for a, v in zip(edges, shares)))
+    block = int(7.68 * rate)
+    shapes = []
+    for a in range(0, len(mono) - block + 1, block):
+        power = np.abs(np.fft.rfft(mono[a:a + block])) ** 2
+        f = np.fft.rfftfreq(block, 1.0 / rate)
+        bands = np.array([power[(f >= lo) & (f < lo * 2)].sum() for lo in 31.25 * 2 ** np.arange(10)])
+        shapes.append(10 * np.log10(bands / bands.sum() + 1e-12))
+    change = [float(np.mean(np.abs(b - a))) for a, b in zip(shapes, shapes[1:])]
+    print(f'spectral shape change between 7.68 s blocks (mean |dB| over octave bands): mean {np.mean(change):.2f}'
+          f'  per block ' + ' '.join(f'{c:.1f}' for c in change))
     left = band_pass(data[:, 0], rate, 200, 4000)
     right = band_pass(data[:, 1], rate, 200, 4000)
     print(f'L/R correlation 0.2-4 kHz, whole mix {correlation(left, right):.2f}')
@@ -93,6 +117,19 @@ def main():
         last = np.abs(data[end - rate // 10:end]).max()
         print(f'peak in the last 100 ms of position 24 {20 * np.log10(last + 1e-12):.1f} dBFS'
               f'  ({last:.4f} of full scale); last sample {np.abs(data[min(end, len(data)) - 1]).max():.4f}')
+    end = len(mono)
+    window = rate // 20
+    curve = []
+    for a in range(end - 30 * window, end, window):
+        rms = np.sqrt(np.mean(mono[max(a, 0):a + window] ** 2)) + 1e-12
+        curve.append(20 * np.log10(rms))
+    print('RMS of the last 1.5 s in 50 ms windows, dBFS: ' + ' '.join(f'{r:.0f}' for r in curve))
+    quarter = mono[end - rate:end - 3 * rate // 4]
+    print(f'RMS from 1 s to 0.75 s before the end {20 * np.log10(np.sqrt(np.mean(quarter ** 2)) + 1e-12):.1f} dBFS')
+    short = rate // 100
+    below = [a for a in range(0, end - short, short) if np.sqrt(np.mean(mono[a:a + short] ** 2)) < 10 ** (-50 / 20)]
+    last_loud = max([a for a in range(0, end - short, short) if a not in set(below)] or [0])
+    print(f'last 10 ms window above -50 dBFS ends {(end - last_loud - short) / rate:.3f} s before the end')
     # Largest one-sample step relative to the local level: note-on clicks show as big jumps.
     step = np.abs(np.diff(mono))
     print(f'largest one-sample step {step.max():.3f} of full scale at {step.argmax() / rate:.2f} s')
