@@ -50,17 +50,10 @@ bool OutputLatencyRead( int64_t nowUs, int64_t &latencyUs ) {
     return true;
 }
 
+// One name for the driver's measurement however it found the context's delay (the larger of two
+// ways can change from one request to the next), so that the source is said once.
 const char *OutputLatencySource() {
-    switch ( webLatency.source ) {
-    case 1:
-        return "the worklet's queue and the browser's output timestamp";
-    case 2:
-        return "the worklet's queue and the context's outputLatency + baseLatency";
-    case 3:
-        return "the worklet's queue and the context's baseLatency";
-    default:
-        return "the fixed model of the queue";
-    }
+    return webLatency.source != 0 ? "the worklet's queue and the context's output delay" : "the fixed model of the queue";
 }
 
 void OutputLatencyClose() {
