@@ -6,7 +6,6 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,11 +112,12 @@ private:
 
 // The first whole number after label in text, or -1.
 long NumberAfter( const std::string &text, const std::string &label ) {
-    std::smatch match;
-    if ( !std::regex_search( text, match, std::regex( label + "[^0-9]*([0-9]+)" ) ) ) {
+    const size_t at = text.find( label );
+    if ( at == std::string::npos ) {
         return -1;
     }
-    return std::stol( match[1] );
+    const size_t digit = text.find_first_of( "0123456789", at + label.size() );
+    return digit == std::string::npos ? -1 : strtol( text.c_str() + digit, nullptr, 10 );
 }
 
 // The device opened on the server, playing silence, and the output watched from the first
@@ -192,10 +192,12 @@ TEST( OutputLatencyPulse, TakesTheQueueFromPipeWiresStreamProperties ) {
     const std::string inputs = server.Pactl( { "list", "sink-inputs" } ).out;
     ASSERT_EQ( NumberAfter( inputs, "Buffer Latency:" ), 0 ) << inputs;
     const long tlengthBytes = NumberAfter( inputs, "pulse.attr.tlength = \"" );
-    std::smatch quantum;
-    ASSERT_TRUE( std::regex_search( inputs, quantum, std::regex( "node.latency = \"([0-9]+)/([0-9]+)\"" ) ) ) << inputs;
+    const long quantumFrames = NumberAfter( inputs, "node.latency = \"" );
+    const long quantumRate = NumberAfter( inputs, "node.latency = \"" + std::to_string( quantumFrames ) + "/" );
+    ASSERT_GT( quantumFrames, 0 ) << inputs;
+    ASSERT_GT( quantumRate, 0 ) << inputs;
     const int64_t expectedUs = int64_t( tlengthBytes ) / demoFrameBytes * 1000000 / 44100 +
-                               std::stoll( quantum[1] ) * 1000000 / std::stoll( quantum[2] );
+                               int64_t( quantumFrames ) * 1000000 / quantumRate;
     EXPECT_NEAR( double( readingUs ), double( expectedUs ), 1000 ) << inputs;
     EXPECT_NE( said.find( "the stream's properties" ), std::string::npos ) << said;
 }
