@@ -21,30 +21,10 @@ import sys
 import numpy as np
 from PIL import Image
 
+from capture_frames import frames, load, luma, relative
+
 TEXT_SCENES = [('birthday', 7, 8), ('greetings', 9, 11), ('eye caption', 12, 14), ('position 15', 15, 15),
                ('credits', 16, 17), ('title', 18, 19), ('closing scroller', 20, 24)]
-
-
-def frames(folder):
-    rows = []
-    for line in open(folder + '/frames.txt'):
-        if not line.startswith('#'):
-            rows.append(tuple(int(v) for v in line.split()))
-    return rows
-
-
-def load(folder, n):
-    return np.asarray(Image.open(f'{folder}/frame-{n:06d}.png').convert('RGB'), dtype=np.float64)
-
-
-def luma(rgb):
-    return rgb[..., 0] * 0.2126 + rgb[..., 1] * 0.7152 + rgb[..., 2] * 0.0722
-
-
-def relative(rgb):
-    c = rgb / 255.0
-    linear = np.where(c <= 0.04045, c / 12.92, ((c + 0.055) / 1.055) ** 2.4)
-    return luma(linear)
 
 
 def dilate(mask):
