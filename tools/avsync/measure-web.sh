@@ -1,118 +1,14 @@
 #!/bin/bash
-# The A/V measuring rig for the browser page: the page of a browser build folder in Chromium,
-# a kiosk window filling a private Xvfb's 256x256 screen, its sound on a private PulseAudio null
-# sink, all else as in measure.sh (the calibration with the native build's avcalibrate, the song
-# as its orbivolta-capture mixes it).
+# The A/V measuring rig for the browser page: the page of a browser build folder in Chromium, a
+# kiosk window filling the rig's private Xvfb, all else as measure.sh does it for the program
+# (the calibration with the native build's avcalibrate, the song as its orbivolta-capture mixes
+# it, AVSYNC_SERVER).
 #
 # usage: tools/avsync/measure-web.sh BUILD_DIR WEB_BUILD_DIR WORK_DIR [QUERY]
 #   e.g. tools/avsync/measure-web.sh build build-web /tmp/av-web            (the page as shipped)
 #        tools/avsync/measure-web.sh build build-web /tmp/av-web sync=mixer
-#
-# Below, measure.sh's own notes: the demo in a window of a private Xvfb, its sound on a private
-# PulseAudio server's null sink, both recorded by one ffmpeg process (x11grab at 200 frames a
-# second and the sink's monitor, on the same wall clock). The chain is calibrated first with
-# avcalibrate, which flashes and clicks at once; then the picture's hard scene cuts are timed
-# against the moments of the song they belong to, found in the recorded sound by matching the
-# song as orbivolta-capture mixes it.
-#
-# usage: tools/avsync/measure.sh BUILD_DIR WORK_DIR [DEMO OPTION]...
-#   e.g. tools/avsync/measure.sh build /tmp/av-heard --sync heard
-# Needs Debian's xvfb, pulseaudio, ffmpeg and python3; takes about eight minutes (the whole song,
-# then the analysis).
-# Not part of the test suite: it measures, and prints the figures.
+# It prints the picture after the sound, + when the picture is late.
 set -euo pipefail
 
-build=$(realpath "$1")
-web=$(realpath "$2")
-work=$3
-query=${4:-}
-here=$(dirname "$(realpath "$0")")
-mkdir -p "$work/run" "$work/demo"
-work=$(realpath "$work")
-
-# The moments where the picture may cut hard: every row start of the song (the module's
-# positions are 64 rows of 120 ms, speed 6 at 125 BPM), from the second position through the
-# last, where the end scene starts. The sound is matched at each position's start; the analysis
-# keeps the rows where the mean brightness of the picture takes one step that stands out (the
-# scene table's changes, the closing scene's waves, the scenes' beats), not the changes that fade.
-row_ms=120
-position_ms=$((64 * row_ms))
-last_position=$(sed -n 's/^const int lastPosition = \([0-9]*\);.*/\1/p' "$here/../../src/demo/LastPosition.h")
-positions=""
-for position in $(seq 1 "$last_position"); do
-    positions="$positions $((position * position_ms))"
-done
-run_seconds=$((last_position * position_ms / 1000 + 3))
-calibration_seconds=${AVSYNC_CALIBRATION_SECONDS:-40}
-
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-}
-trap cleanup EXIT
-
-fifo="$work/displayfd"
-rm -f "$fifo"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 256x256x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 number <"$fifo"
-rm -f "$fifo"
-export DISPLAY=":$number"
-
-HOME="$work" XDG_RUNTIME_DIR="$work/run" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    --disallow-exit --disable-shm=yes --use-pid-file=no \
-    -L "module-null-sink sink_name=rig rate=44100 channels=2" \
-    -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" >"$work/pulse.log" 2>&1 &
-pids+=($!)
-export PULSE_SERVER="unix:$work/native"
-export SDL_AUDIODRIVER=pulseaudio
-for _ in $(seq 1 50); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-done
-
-# Records the screen and the sink into $1 until stop_recording.
-start_recording() {
-    ffmpeg -hide_banner -loglevel error -y \
-        -thread_queue_size 1024 -f x11grab -framerate 200 -video_size 256x256 -i "$DISPLAY+0,0" \
-        -thread_queue_size 1024 -f pulse -sample_rate 44100 -channels 2 -i rig.monitor \
-        -copyts -c:v ffv1 -c:a pcm_s16le "$1" >"$work/ffmpeg.log" 2>&1 &
-    recorder=$!
-    # The sink's monitor delivers its first packets a second or more after ffmpeg starts.
-    sleep 3
-}
-stop_recording() {
-    sleep 0.5
-    kill -INT "$recorder"
-    wait "$recorder" || true
-}
-
-echo "== calibration: avcalibrate's flashes and clicks"
-start_recording "$work/calibration.mkv"
-"$build/tools/avcalibrate" "$calibration_seconds" >/dev/null
-stop_recording
-calibration=$(python3 "$here/analyse.py" calibrate "$work/calibration.mkv")
-echo "$calibration"
-chain_ms=$(echo "$calibration" | sed -n 's/.*mean \([-+0-9.]*\) ms.*/\1/p')
-
-echo "== the song as mixed offline"
-cp "$build/data.pak" "$work/demo/"
-(cd "$work/demo" && "$build/orbivolta-capture" --fps 1 reference >/dev/null)
-
-echo "== the page ?autostart${query:+&$query} for $run_seconds s"
-server_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$server_port" --bind 127.0.0.1 --directory "$web" >"$work/server.log" 2>&1 &
-pids+=($!)
-sleep 1
-start_recording "$work/demo.mkv"
-sandbox=()
-[ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
-timeout -s TERM "$run_seconds" chromium "${sandbox[@]}" --kiosk --window-position=0,0 --window-size=256,256 \
-    --autoplay-policy=no-user-gesture-required --no-first-run --disable-gpu --user-data-dir="$work/profile" \
-    "http://127.0.0.1:$server_port/index.html?autostart${query:+&$query}" >"$work/demo.out" 2>"$work/demo.err" || true
-stop_recording
-python3 "$here/analyse.py" demo "$work/demo.mkv" "$work/demo/reference/sound.wav" "$chain_ms" "$row_ms" $positions
+[ $# -ge 3 ] || { echo "usage: $0 BUILD_DIR WEB_BUILD_DIR WORK_DIR [QUERY]" >&2; exit 2; }
+AVSYNC_WEB=$2 AVSYNC_QUERY=${4:-} exec "$(dirname "$(realpath "$0")")/measure.sh" "$1" "$3"

@@ -10,8 +10,11 @@
 #   e.g. tools/avsync/measure.sh build /tmp/av-heard --sync heard
 # AVSYNC_SERVER=pipewire runs PipeWire's PulseAudio server instead (pipewire, pipewire-pulse and
 # wireplumber, with a private session bus for wireplumber), its null sink made the default.
-# Needs Debian's xvfb, pulseaudio (or the PipeWire packages), ffmpeg and python3; takes about
-# eight minutes (the whole song, then the analysis).
+# AVSYNC_WEB=WEB_BUILD_DIR measures the browser page of that folder in place of the program: a
+# Chromium kiosk window filling the screen, the page served from 127.0.0.1 and started with
+# ?autostart, AVSYNC_QUERY added to its address (measure-web.sh sets both).
+# Needs Debian's xvfb, pulseaudio (or the PipeWire packages), ffmpeg and python3 (and chromium
+# for the page); takes about eight minutes (the whole song, then the analysis).
 # Not part of the test suite: it measures, and prints the figures.
 set -euo pipefail
 
@@ -119,9 +122,26 @@ echo "== the song as mixed offline"
 cp "$build/data.pak" "$work/demo/"
 (cd "$work/demo" && "$build/orbivolta-capture" --fps 1 reference >/dev/null)
 
-echo "== orbivolta $* for $run_seconds s"
-start_recording "$work/demo.mkv"
-(cd "$work/demo" && timeout -s TERM "$run_seconds" "$build/orbivolta" --scale 1 "$@" >"$work/demo.out" 2>"$work/demo.err") || true
-stop_recording
-cat "$work/demo.out"
+if [ -n "${AVSYNC_WEB:-}" ]; then
+    web=$(realpath "$AVSYNC_WEB")
+    query=${AVSYNC_QUERY:-}
+    echo "== the page ?autostart${query:+&$query} for $run_seconds s"
+    server_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    python3 -m http.server "$server_port" --bind 127.0.0.1 --directory "$web" >"$work/server.log" 2>&1 &
+    pids+=($!)
+    sleep 1
+    start_recording "$work/demo.mkv"
+    sandbox=()
+    [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
+    timeout -s TERM "$run_seconds" chromium "${sandbox[@]}" --kiosk --window-position=0,0 --window-size=256,256 \
+        --autoplay-policy=no-user-gesture-required --no-first-run --disable-gpu --user-data-dir="$work/profile" \
+        "http://127.0.0.1:$server_port/index.html?autostart${query:+&$query}" >"$work/demo.out" 2>"$work/demo.err" || true
+    stop_recording
+else
+    echo "== orbivolta $* for $run_seconds s"
+    start_recording "$work/demo.mkv"
+    (cd "$work/demo" && timeout -s TERM "$run_seconds" "$build/orbivolta" --scale 1 "$@" >"$work/demo.out" 2>"$work/demo.err") || true
+    stop_recording
+    cat "$work/demo.out"
+fi
 python3 "$here/analyse.py" demo "$work/demo.mkv" "$work/demo/reference/sound.wav" "$chain_ms" "$row_ms" $positions
