@@ -304,9 +304,9 @@ XmInstrument MakeBass() {
 
 // Pad: three sawtooths a few cents apart in one long loop, slow to rise and to fade; their
 // partials fall off gently, up to the highest that stays under 20 kHz on the pad's top notes.
-const int padHarmonics = 20;
+const int padHarmonics = 16;
 const double padBrightness = 40.0;
-const double padFundamental = 0.45;         // of each sawtooth's first partial
+const double padFundamental = 0.35;         // of each sawtooth's first partial
 XmInstrument MakePad() {
     const int cycle = 128;
     const int periods = 128;                    // loop periods; one of them is 13.5 cents
