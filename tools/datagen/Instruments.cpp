@@ -256,7 +256,7 @@ XmInstrument MakeSnare() {
     }, snareTop ), false );
 }
 
-// Hats: bright noise with a metallic ring of square partials; closed is short, open long. They
+// Hats: bright noise with a metallic ring of four sines; closed is short, open long. They
 // are kept 1.4 dB below full scale, in 16 bits, so that they sit under the mix instead of
 // hissing over it.
 const double hatTop = 10000.0;          // Hz, the hats' and the crash's corner
@@ -426,15 +426,18 @@ XmInstrument MakeBell() {
 XmInstrument MakeRiser() {
     Random random( 79 );
     std::vector<double> wave( 16384 );
+    // Drawn twice through a one-pole low-pass, so that it stays a soft rush as its pitch
+    // climbs instead of turning into a hiss; in 16 bits, so that it carries no grain of its own.
     double low = 0.0;
+    double lower = 0.0;
     for ( double &value : wave ) {
         low = low * 0.6 + random.Signed() * 0.4;
-        value = low;
+        lower = lower * 0.6 + low * 0.4;
+        value = lower;
     }
     RemoveMean( wave );
     RampIn( wave, 12, Note( 4, 0 ) );
     XmInstrument riser = Instrument( "riser", Normalise( wave ) );
-    riser.sample.sixteenBit = false;
     riser.sample.loopLength = static_cast<int>( riser.sample.data.size() );
     riser.sample.relativeNote = 12;
     riser.volumeEnvelope.points = { { 0, 64 }, { 10, 64 } };
