@@ -228,7 +228,7 @@ XmInstrument MakeKick() {
 
 const double snareWiresTop = 5000.0;    // Hz, the one-pole corners of the snare's noises
 const double snareCrackTop = 6000.0;
-const double snareTop = 5500.0;         // Hz, the whole hit's corner: the clip's harmonics cut
+const double snareTop = 7000.0;         // Hz, the whole hit's corner: the clip's harmonics cut
 
 // Snare: two falling tones for the shell, a band of noise for the wires and a short crack of
 // bright noise on the stick's hit.
@@ -304,9 +304,9 @@ XmInstrument MakeBass() {
 
 // Pad: three sawtooths a few cents apart in one long loop, slow to rise and to fade; their
 // partials fall off gently, up to the highest that stays under 20 kHz on the pad's top notes.
-const int padHarmonics = 16;
-const double padBrightness = 40.0;
-const double padFundamental = 0.35;         // of each sawtooth's first partial
+const int padHarmonics = 20;
+const double padBrightness = 12.0;
+const double padFundamental = 0.6;          // of each sawtooth's first partial
 XmInstrument MakePad() {
     const int cycle = 128;
     const int periods = 128;                    // loop periods; one of them is 13.5 cents
