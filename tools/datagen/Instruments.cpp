@@ -304,9 +304,10 @@ XmInstrument MakeBass() {
 
 // Pad: three sawtooths a few cents apart in one long loop, slow to rise and to fade; their
 // partials fall off gently, up to the highest that stays under 20 kHz on the pad's top notes.
-const int padHarmonics = 20;
-const double padBrightness = 12.0;
-const double padFundamental = 0.6;          // of each sawtooth's first partial
+const int padHarmonics = 16;
+const double padBrightness = 40.0;
+const double padFundamental = 0.15;         // of each sawtooth's first partial
+const double padDrive = 2.8;                // a soft clip that leaves the sawtooths' edges sloped
 XmInstrument MakePad() {
     const int cycle = 128;
     const int periods = 128;                    // loop periods; one of them is 13.5 cents
@@ -322,7 +323,7 @@ XmInstrument MakePad() {
             partial.amplitude *= padFundamental;
         }
     }
-    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, 4.0 ), cycle, Note( 5, 0 ) );
+    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, padDrive ), cycle, Note( 5, 0 ) );
     // Flat: a chord tied to the next restarts the envelope, which must not move then. The song
     // swells the first chord in with a volume slide instead.
     pad.volumeEnvelope.points = { { 0, 52 }, { 1, 52 } };
