@@ -75,11 +75,40 @@ std::vector<int16_t> Normalise( const std::vector<double> &wave, double peak ) {
 
 std::vector<int16_t> Normalise( const std::vector<double> &wave ) { return Normalise( wave, Peak( wave ) ); }
 
-// A drum hit of the given length, each frame computed from its time in seconds.
-std::vector<int16_t> Hit( double seconds, const std::function<double( double )> &voice ) {
+// A fourth-order Butterworth low-pass at drumRate (two biquad sections): noise drawn through it
+// keeps its body up to the corner and loses 24 dB an octave above it, where a one-pole only
+// loses 6 and leaves a steady hiss on top of the mix.
+void LowPass( std::vector<double> &wave, double cornerHz ) {
+    const double qualities[] = { 0.54119610, 1.30656296 };
+    const double w = 2.0 * pi * cornerHz / drumRate;
+    for ( double q : qualities ) {
+        const double alpha = std::sin( w ) / ( 2.0 * q );
+        const double a0 = 1.0 + alpha;
+        const double b0 = ( 1.0 - std::cos( w ) ) / 2.0 / a0;
+        const double b1 = ( 1.0 - std::cos( w ) ) / a0;
+        const double a1 = -2.0 * std::cos( w ) / a0;
+        const double a2 = ( 1.0 - alpha ) / a0;
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        for ( double &value : wave ) {
+            const double y = b0 * value + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = value;
+            y2 = y1;
+            y1 = y;
+            value = y;
+        }
+    }
+}
+
+// A drum hit of the given length, each frame computed from its time in seconds, and rounded
+// off above cornerHz when that is given.
+std::vector<int16_t> Hit( double seconds, const std::function<double( double )> &voice, double cornerHz = 0.0 ) {
     std::vector<double> wave( static_cast<size_t>( seconds * drumRate ) );
     for ( size_t i = 0; i < wave.size(); i++ ) {
         wave[i] = voice( i / drumRate );
+    }
+    if ( cornerHz > 0.0 ) {
+        LowPass( wave, cornerHz );
     }
     RemoveMean( wave );
     // A ramp from zero at the start and a short fade at the very end, so that the hit never
@@ -199,6 +228,7 @@ XmInstrument MakeKick() {
 
 const double snareWiresTop = 5000.0;    // Hz, the one-pole corners of the snare's noises
 const double snareCrackTop = 6000.0;
+const double snareTop = 7000.0;         // Hz, the whole hit's corner: the clip's harmonics cut
 
 // Snare: two falling tones for the shell, a band of noise for the wires and a short crack of
 // bright noise on the stick's hit.
@@ -223,22 +253,23 @@ XmInstrument MakeSnare() {
         const double wires = wiresLow * 1.9 * std::exp( -t / 0.12 );
         const double stick = crackLow * 1.6 * std::exp( -t / 0.008 );
         return std::tanh( 1.4 * ( shell + wires + stick ) );
-    } ), false );
+    }, snareTop ), false );
 }
 
-// Hats: bright noise with a metallic ring of square partials; closed is short, open long. They
+// Hats: bright noise with a metallic ring of four sines; closed is short, open long. They
 // are kept 1.4 dB below full scale, in 16 bits, so that they sit under the mix instead of
 // hissing over it.
+const double hatTop = 10000.0;          // Hz, the hats' and the crash's corner
 XmInstrument MakeHat( const char *name, uint32_t seed, double decay, double seconds ) {
     HighPassNoise noise( seed, 7000.0 );
     const double ring[] = { 3540.0, 5211.0, 6327.0, 8402.0 };
     XmInstrument hat = Drum( name, Hit( seconds, [&]( double t ) {
         double metal = 0.0;
         for ( double frequency : ring ) {
-            metal += std::sin( 2.0 * pi * frequency * t ) > 0.0 ? 0.08 : -0.08;
+            metal += std::sin( 2.0 * pi * frequency * t ) * 0.1;
         }
         return ( noise.Next() + metal ) * std::exp( -t / decay );
-    } ), false );
+    }, hatTop ), false );
     for ( int16_t &value : hat.sample.data ) {
         value = static_cast<int16_t>( std::lround( value * 0.85 ) );
     }
@@ -255,7 +286,7 @@ XmInstrument MakeCrash() {
             ring += std::sin( 2.0 * pi * frequency * t + frequency ) * 0.12;
         }
         return noise.Next() * std::exp( -t / 0.5 ) + ring * std::exp( -t / 0.8 );
-    } ), true );
+    }, hatTop ), false );
 }
 
 // Bass: a warm sawtooth with a strong fundamental; a plucked attack from the envelope.
@@ -273,9 +304,10 @@ XmInstrument MakeBass() {
 
 // Pad: three sawtooths a few cents apart in one long loop, slow to rise and to fade; their
 // partials fall off gently, up to the highest that stays under 20 kHz on the pad's top notes.
-const int padHarmonics = 20;
-const double padBrightness = 12.0;
-const double padFundamental = 0.6;          // of each sawtooth's first partial
+const int padHarmonics = 16;
+const double padBrightness = 40.0;
+const double padFundamental = 0.15;         // of each sawtooth's first partial
+const double padDrive = 2.8;                // a soft clip that leaves the sawtooths' edges sloped
 XmInstrument MakePad() {
     const int cycle = 128;
     const int periods = 128;                    // loop periods; one of them is 13.5 cents
@@ -291,7 +323,7 @@ XmInstrument MakePad() {
             partial.amplitude *= padFundamental;
         }
     }
-    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, 4.0 ), cycle, Note( 5, 0 ) );
+    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, padDrive ), cycle, Note( 5, 0 ) );
     // Flat: a chord tied to the next restarts the envelope, which must not move then. The song
     // swells the first chord in with a volume slide instead.
     pad.volumeEnvelope.points = { { 0, 52 }, { 1, 52 } };
@@ -352,8 +384,8 @@ XmInstrument MakeLead() {
     const int periods = 128;
     Random random( 67 );
     std::vector<Partial> partials;
-    AddSaw( partials, periods, 20, 10.0, 1.0, random );
-    AddSaw( partials, periods + 1, 20, 10.0, 0.7, random );
+    AddSaw( partials, periods, 20, 20.0, 1.0, random );
+    AddSaw( partials, periods + 1, 20, 20.0, 0.7, random );
     for ( int h = 1; h <= 17; h += 2 ) {
         partials.push_back( { periods * h, 0.5 / h, 0.0 } );
     }
@@ -395,15 +427,18 @@ XmInstrument MakeBell() {
 XmInstrument MakeRiser() {
     Random random( 79 );
     std::vector<double> wave( 16384 );
+    // Drawn twice through a one-pole low-pass, so that it stays a soft rush as its pitch
+    // climbs instead of turning into a hiss; in 16 bits, so that it carries no grain of its own.
     double low = 0.0;
+    double lower = 0.0;
     for ( double &value : wave ) {
         low = low * 0.6 + random.Signed() * 0.4;
-        value = low;
+        lower = lower * 0.6 + low * 0.4;
+        value = lower;
     }
     RemoveMean( wave );
     RampIn( wave, 12, Note( 4, 0 ) );
     XmInstrument riser = Instrument( "riser", Normalise( wave ) );
-    riser.sample.sixteenBit = false;
     riser.sample.loopLength = static_cast<int>( riser.sample.data.size() );
     riser.sample.relativeNote = 12;
     riser.volumeEnvelope.points = { { 0, 64 }, { 10, 64 } };
@@ -431,6 +466,7 @@ XmInstrument MakeTom() {
 }
 
 // Shaker: a band of noise between about 5 and 11 kHz that swells in over 6 ms and dies within 60.
+const double shakerTop = 8000.0;        // Hz
 XmInstrument MakeShaker() {
     HighPassNoise noise( 89, 5000.0 );
     double low = 0.0;
@@ -438,7 +474,7 @@ XmInstrument MakeShaker() {
     XmInstrument shaker = Drum( "shaker", Hit( 0.09, [&]( double t ) {
         low += ( noise.Next() - low ) * keep;
         return low * ( t < 0.006 ? t / 0.006 : std::exp( -( t - 0.006 ) / 0.025 ) );
-    } ), false );
+    }, shakerTop ), false );
     return shaker;
 }
 
@@ -448,8 +484,8 @@ std::vector<XmInstrument> MakeInstruments() {
     std::vector<XmInstrument> instruments = {
         MakeKick(),
         MakeSnare(),
-        MakeHat( "closed hat", 29, 0.022, 0.09 ),
-        MakeHat( "open hat", 31, 0.14, 0.45 ),
+        MakeHat( "closed hat", 29, 0.016, 0.09 ),
+        MakeHat( "open hat", 31, 0.10, 0.45 ),
         MakeCrash(),
         MakeBass(),
         MakePad(),

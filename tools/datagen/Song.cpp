@@ -621,7 +621,7 @@ void PlaceRiser( XmPattern &pattern ) {
     Strike( pattern, 0, channelEffects, Note( "C3" ), instrumentRiser, 6 );
     for ( int row = 0; row < pattern.rows; row++ ) {
         XmCell &cell = pattern.At( row, channelEffects );
-        cell.volume = Volume( 6 + row * 30 / 63 );
+        cell.volume = Volume( 6 + row * 22 / 63 );
         cell.effect = effectPortamentoUp;
         cell.param = 2;
     }
