@@ -17,6 +17,10 @@ const int drumRelativeNote = 29;
 const double drumRate = xmBaseRate * 4.0 * std::pow( 2.0, 5.0 / 12.0 );   // 44653 Hz
 const double peakLevel = 0.97;                  // of full scale, for every sample
 const double rampSeconds = 0.0025;              // every note starts from zero over this long
+// Tonal samples hold this many frames for every frame a plain C-4 cycle would: the mixer steps
+// through them frame by frame, picking the nearest, and the finer the steps the less of that
+// staircase is heard as a hiss over the whole band.
+const int oversampling = 4;
 // Fadeouts of the instruments that the song keys off just before their next note: from full
 // volume to silence in three ticks, or in five for the bass, whose steps would be heard more.
 const int quickFadeout = 11000;
@@ -291,7 +295,7 @@ XmInstrument MakeCrash() {
 
 // Bass: a warm sawtooth with a strong fundamental; a plucked attack from the envelope.
 XmInstrument MakeBass() {
-    const int cycle = 512;
+    const int cycle = 512 * oversampling;
     Random random( 41 );
     std::vector<Partial> partials = { { 1, 0.9, 0.0 } };
     AddSaw( partials, 1, 24, 7.0, 1.0, random );
@@ -309,7 +313,7 @@ const double padBrightness = 40.0;
 const double padFundamental = 0.15;         // of each sawtooth's first partial
 const double padDrive = 2.8;                // a soft clip that leaves the sawtooths' edges sloped
 XmInstrument MakePad() {
-    const int cycle = 128;
+    const int cycle = 128 * oversampling;
     const int periods = 128;                    // loop periods; one of them is 13.5 cents
     Random random( 53 );
     std::vector<Partial> partials;
@@ -380,7 +384,7 @@ XmInstrument MakePluck() {
 
 // Lead: two sawtooths and a square, slightly detuned, with a delayed vibrato.
 XmInstrument MakeLead() {
-    const int cycle = 64;
+    const int cycle = 64 * oversampling;
     const int periods = 128;
     Random random( 67 );
     std::vector<Partial> partials;
@@ -401,7 +405,7 @@ XmInstrument MakeLead() {
 
 // Bell: a struck tone of a fundamental, its octave and a high inharmonic partial, no loop.
 XmInstrument MakeBell() {
-    const int cycle = 64;
+    const int cycle = 64 * oversampling;
     const double rate = xmBaseRate * std::pow( 2.0, RelativeNoteForCycle( cycle ) / 12.0 );
     const double fundamental = rate / cycle;
     const double seconds = 1.6;
