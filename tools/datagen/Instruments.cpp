@@ -309,8 +309,8 @@ XmInstrument MakeBass() {
 // Pad: three sawtooths a few cents apart in one long loop, slow to rise and to fade; their
 // partials fall off gently, up to the highest that stays under 20 kHz on the pad's top notes.
 const int padHarmonics = 16;
-const double padBrightness = 40.0;
-const double padFundamental = 0.15;         // of each sawtooth's first partial
+const double padBrightness = 120.0;
+const double padFundamental = 0.08;         // of each sawtooth's first partial
 const double padDrive = 2.8;                // a soft clip that leaves the sawtooths' edges sloped
 XmInstrument MakePad() {
     const int cycle = 128 * oversampling;
