@@ -22,17 +22,19 @@ const double margin = 10.0;
 const double shadowOffset = 4.0;
 
 // The chrome is bright all over: the scene blends the picture at a quarter strength, so the
-// letters stand out only by as much light as they bring.
-const Colour skyTop = Rgb( 255, 255, 255 );     // the chrome: a white sky above the horizon,
-const Colour skyLow = Rgb( 180, 215, 255 );     // pale blue just above it,
-const Colour groundHigh = Rgb( 255, 196, 232 ); // a pale pink ground under it
-const Colour groundLow = Rgb( 255, 240, 168 );  // glowing gold at the foot
-const Colour edge = Rgb( 20, 10, 50 );
-const Colour shadow = Rgb( 50, 20, 80 );
-// The ground: near black indigo, a little lighter in a soft band behind the letters, with
-// no detail of its own for the zoom to turn into grain.
-const Colour groundDeep = Rgb( 6, 4, 22 );
-const Colour groundGlow = Rgb( 28, 16, 64 );
+// letters stand out only by as much light as they bring. Coloured, so that the light they
+// bring carries colour too: a cyan sky above the horizon, a hot magenta to gold ground under it.
+const Colour skyTop = Rgb( 255, 255, 255 );     // the rim and highlight: white,
+const Colour skySky = Rgb( 200, 250, 255 );     // the sky's top: a pale cyan,
+const Colour skyLow = Rgb( 60, 190, 255 );      // deep cyan just above the horizon,
+const Colour groundHigh = Rgb( 255, 90, 200 );  // a hot magenta ground under it
+const Colour groundLow = Rgb( 255, 215, 70 );   // glowing gold at the foot
+const Colour edge = Rgb( 20, 0, 40 );
+const Colour shadow = Rgb( 40, 0, 70 );
+// The ground: a deep saturated violet, warming to a magenta glow in a soft band behind the
+// letters, with no detail of its own for the zoom to turn into grain.
+const Colour groundDeep = Rgb( 12, 0, 48 );
+const Colour groundGlow = Rgb( 72, 6, 110 );
 const double glowHeight = 70.0;             // pixels from the letters' middle row to where the glow has gone
 
 // A letter as centre lines; the strokes are these inflated by the stroke's half width.
@@ -120,11 +122,11 @@ double NameDistance( const std::vector<Placed> &name, double x, double y ) {
 }
 
 // Chrome: the sky reflected above the horizon, the ground below it; the tube's roundness
-// darkens the flanks and a highlight runs along the upper side.
+// darkens the flanks, a highlight runs along the upper side and a bright rim follows the edge.
 Colour ChromeAt( const std::vector<Placed> &name, double x, double y ) {
     const double t = std::clamp( ( y - letterTop ) / letterHeight, 0.0, 1.0 );
     const double horizon = 0.52;
-    Colour colour = t < horizon ? Mix( skyTop, skyLow, std::pow( t / horizon, 1.4 ) )
+    Colour colour = t < horizon ? Mix( skySky, skyLow, std::pow( t / horizon, 1.4 ) )
                                 : Mix( groundHigh, groundLow, std::pow( ( t - horizon ) / ( 1.0 - horizon ), 0.8 ) );
     const double depth = std::clamp( -NameDistance( name, x, y ) / stroke, 0.0, 1.0 );   // 0 at the edge, 1 on the centre line
     const double gx = NameDistance( name, x + 0.5, y ) - NameDistance( name, x - 0.5, y );
@@ -132,7 +134,8 @@ Colour ChromeAt( const std::vector<Placed> &name, double x, double y ) {
     const double facing = -( gx * -0.6 + gy * -0.8 );        // towards a light at the top left
     colour = Scale( colour, 0.92 + 0.2 * std::sqrt( depth ) + 0.15 * facing * ( 1.0 - depth ) );
     const double highlight = std::exp( -std::pow( ( depth - 0.55 ) * 5.0, 2.0 ) ) * std::max( 0.0, facing );
-    return Mix( colour, skyTop, std::clamp( highlight * 0.8, 0.0, 1.0 ) );
+    const double rim = 0.5 * std::exp( -std::pow( depth / 0.15, 2.0 ) );   // a bright lip just inside the dark edge
+    return Mix( colour, skyTop, std::clamp( highlight * 0.8 + rim, 0.0, 1.0 ) );
 }
 
 }  // namespace
