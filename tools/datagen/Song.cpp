@@ -825,7 +825,7 @@ XmPattern MakeCoda() {
 
 // A note that still sounds when the next one on its channel starts would be cut to zero in one
 // frame, a click. So every note is ended before the next one on its channel:
-// - the bass, the pluck, the toms and the lead (and its echo) are keyed off in the row before, and their
+// - the bass, the pluck, the bell, the toms and the lead (and its echo) are keyed off in the row before, and their
 //   quick fadeout takes them to silence by the row's end: the bass, whose notes last two rows
 //   or more, from the row's start in five steps; the others from tick 2 in three steps, so
 //   that a one-row note still sounds;
@@ -898,7 +898,7 @@ bool IsTied( const XmCell &cell ) { return cell.volume == volumeGlide; }
 
 bool EndsByKeyOff( int instrument ) {
     return instrument == instrumentBass || instrument == instrumentPluck || instrument == instrumentLead ||
-           instrument == instrumentEcho || instrument == instrumentTom;
+           instrument == instrumentEcho || instrument == instrumentTom || instrument == instrumentBell;
 }
 
 bool IsFree( const XmCell *cell ) { return cell != nullptr && cell->note == 0 && cell->effect == 0; }
@@ -951,13 +951,13 @@ void EndNotesBeforeTheNext( XmModule &module ) {
 
 }  // namespace
 
-XmModule MakeSong() {
+XmModule MakeSong( const SoundFont &font ) {
     XmModule module;
     module.name = "Orbivolta";
     module.channels = channelCount;
     module.speed = speed;
     module.bpm = bpm;
-    module.instruments = MakeInstruments();
+    module.instruments = MakeInstruments( font );
     // The pluck, the lead, the echo and the percussion channel sit where their samples' panning
     // puts them: their notes' effects end them (see EndNotesBeforeTheNext) and cannot also carry
     // a panning.
@@ -980,7 +980,7 @@ XmModule MakeSong() {
     return module;
 }
 
-XmModule MakeShortSong() {
+XmModule MakeShortSong( const SoundFont &font ) {
     const int positions = songPositions;
     const int rows = 16;
     XmModule module;
@@ -988,7 +988,7 @@ XmModule MakeShortSong() {
     module.channels = 2;
     module.speed = 1;
     module.bpm = bpm;
-    module.instruments = MakeInstruments();
+    module.instruments = MakeInstruments( font );
     // Each position plays the kick on its beats and a bass note a semitone above the last.
     for ( int position = 0; position < positions; position++ ) {
         XmPattern pattern( rows, module.channels );
