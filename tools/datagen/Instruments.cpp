@@ -147,7 +147,7 @@ const double mixerRate = 44100.0;               // Hz, the output the mixer step
 const double highestHeard = 20000.0;            // Hz, the band kept at the instrument's highest note
 const int sincTaps = 32;                        // frames each side of the resampling kernel, at the source's rate
 const double cymbalTop = 11000.0;               // Hz, where the hats and the crash are rounded off
-const double fadeSeconds = 0.03;                // a trimmed one-shot's last frames faded out over this long
+const double fadeShare = 0.25;                  // of a one-shot's frames, faded out at its end
 
 struct FontVoice {
     int     bank;               // 128: the drum kits
@@ -158,6 +158,7 @@ struct FontVoice {
     double  seconds;            // of the recording kept at most (a loop ending later is dropped)
     bool    drum;               // played at C-4 for the key's own sound, else every note its pitch
     double  top = highestHeard; // Hz, the recording rounded off above this
+    double  drive = 0.0;        // > 0: the peaks rounded off (tanh), louder at the same peak level
 };
 
 // The frame of a recording at a position, zero outside it, or wrapping into its loop past the loop's end.
@@ -222,11 +223,18 @@ XmInstrument Sampled( const char *name, const SoundFont &font, const FontVoice &
     }
     std::vector<double> wave = Resample( frames, ratio, cutoff, count, loopStart, loopEnd );
     const double rate = sample.rate * ratio;
+    if ( voice.drive > 0.0 ) {
+        const double before = Peak( wave );
+        for ( double &value : wave ) {
+            value = std::tanh( voice.drive * value / before );
+        }
+    }
     RemoveMean( wave );
     if ( loopEnd <= loopStart ) {
-        const size_t fade = std::min( wave.size(), static_cast<size_t>( fadeSeconds * rate ) );
+        // A half cosine, so that a trimmed recording dies away instead of stopping.
+        const size_t fade = static_cast<size_t>( fadeShare * wave.size() );
         for ( size_t i = 0; i < fade; i++ ) {
-            wave[wave.size() - 1 - i] *= static_cast<double>( i ) / fade;
+            wave[wave.size() - 1 - i] *= 0.5 - 0.5 * std::cos( pi * i / fade );
         }
     }
     const double peak = Peak( wave );
@@ -305,20 +313,20 @@ void Hold( XmInstrument &instrument, int fadeout ) {
 std::vector<XmInstrument> MakeInstruments( const SoundFont &font ) {
     const int c4 = Note( 4, 0 );
     std::vector<XmInstrument> instruments = {
-        Sampled( "kick", font, { 128, 16, 35, c4, c4, 0.23, true } ),
-        Sampled( "snare", font, { 128, 0, 38, c4, c4, 0.4, true } ),
+        Sampled( "kick", font, { 128, 16, 35, c4, c4, 0.23, true, highestHeard, 1.5 } ),
+        Sampled( "snare", font, { 128, 0, 38, c4, c4, 0.4, true, highestHeard, 2.0 } ),
         Sampled( "closed hat", font, { 128, 0, 42, c4, c4, 0.2, true, cymbalTop } ),
         Sampled( "open hat", font, { 128, 0, 46, c4, c4, 0.5, true, cymbalTop } ),
         Sampled( "crash", font, { 128, 0, 49, c4, c4, 2.2, true, cymbalTop } ),
-        Sampled( "bass", font, { 0, 33, 38, Note( 1, 4 ), Note( 4, 0 ), 1.0, false } ),
+        Sampled( "bass", font, { 0, 33, 38, Note( 1, 4 ), Note( 4, 0 ), 1.6, false, highestHeard, 3.0 } ),
         Sampled( "pad", font, { 0, 48, 60, Note( 3, 4 ), Note( 5, 7 ), 3.0, false } ),
         Sampled( "pluck", font, { 0, 2, 72, Note( 4, 4 ), Note( 7, 0 ), 1.0, false } ),
         MakeLead(),
         Sampled( "bell", font, { 0, 8, 81, Note( 4, 9 ), Note( 7, 2 ), 1.0, false } ),
         MakeRiser(),
         MakeLead(),
-        Sampled( "tom", font, { 128, 0, 50, Note( 3, 5 ), c4, 0.6, true } ),
-        Sampled( "shaker", font, { 128, 0, 70, c4, c4, 0.1, true } ),
+        Sampled( "tom", font, { 128, 0, 50, Note( 3, 5 ), c4, 0.6, true, highestHeard, 2.0 } ),
+        Sampled( "shaker", font, { 128, 0, 70, c4, c4, 0.1, true, cymbalTop, 2.0 } ),
     };
     Hold( instruments[instrumentBass - 1], bassFadeout );
     Hold( instruments[instrumentPad - 1], 700 );
