@@ -146,7 +146,8 @@ XmInstrument Tonal( const char *name, const std::vector<int16_t> &loop, int cycl
 const double mixerRate = 44100.0;               // Hz, the output the mixer steps through the frames for
 const double highestHeard = 20000.0;            // Hz, the band kept at the instrument's highest note
 const int sincTaps = 32;                        // frames each side of the resampling kernel, at the source's rate
-const double cymbalTop = 11000.0;               // Hz, where the hats and the crash are rounded off
+const double snareTop = 9000.0;                 // Hz, where the snare is rounded off
+const double cymbalTop = 12000.0;               // Hz, where the hats and the crash are rounded off
 const double fadeShare = 0.25;                  // of a one-shot's frames, faded out at its end
 
 struct FontVoice {
@@ -159,7 +160,28 @@ struct FontVoice {
     bool    drum;               // played at C-4 for the key's own sound, else every note its pitch
     double  top = highestHeard; // Hz, the recording rounded off above this
     double  drive = 0.0;        // > 0: the peaks rounded off (tanh), louder at the same peak level
+    double  bottom = 0.0;       // Hz, > 0: the recording's rumble below this taken out
 };
+
+// A second-order Butterworth high-pass at the given rate: what lies below the corner loses 12 dB
+// an octave.
+void HighPass( std::vector<double> &wave, double cornerHz, double rate ) {
+    const double w = 2.0 * pi * cornerHz / rate;
+    const double alpha = std::sin( w ) / std::sqrt( 2.0 );
+    const double a0 = 1.0 + alpha;
+    const double b0 = ( 1.0 + std::cos( w ) ) / 2.0 / a0;
+    const double a1 = -2.0 * std::cos( w ) / a0;
+    const double a2 = ( 1.0 - alpha ) / a0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    for ( double &value : wave ) {
+        const double y = b0 * value - 2.0 * b0 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = value;
+        y2 = y1;
+        y1 = y;
+        value = y;
+    }
+}
 
 // The frame of a recording at a position, zero outside it, or wrapping into its loop past the loop's end.
 double FrameAt( const std::vector<double> &frames, int64_t at, int64_t loopStart, int64_t loopEnd ) {
@@ -223,6 +245,9 @@ XmInstrument Sampled( const char *name, const SoundFont &font, const FontVoice &
     }
     std::vector<double> wave = Resample( frames, ratio, cutoff, count, loopStart, loopEnd );
     const double rate = sample.rate * ratio;
+    if ( voice.bottom > 0.0 ) {
+        HighPass( wave, voice.bottom, rate );
+    }
     if ( voice.drive > 0.0 ) {
         const double before = Peak( wave );
         for ( double &value : wave ) {
@@ -313,12 +338,12 @@ void Hold( XmInstrument &instrument, int fadeout ) {
 std::vector<XmInstrument> MakeInstruments( const SoundFont &font ) {
     const int c4 = Note( 4, 0 );
     std::vector<XmInstrument> instruments = {
-        Sampled( "kick", font, { 128, 16, 35, c4, c4, 0.23, true, highestHeard, 1.5 } ),
-        Sampled( "snare", font, { 128, 0, 38, c4, c4, 0.4, true, highestHeard, 2.0 } ),
+        Sampled( "kick", font, { 128, 16, 35, c4, c4, 0.23, true, highestHeard, 1.5, 45.0 } ),
+        Sampled( "snare", font, { 128, 16, 38, c4, c4, 0.4, true, snareTop, 1.5 } ),
         Sampled( "closed hat", font, { 128, 0, 42, c4, c4, 0.2, true, cymbalTop } ),
         Sampled( "open hat", font, { 128, 0, 46, c4, c4, 0.5, true, cymbalTop } ),
         Sampled( "crash", font, { 128, 0, 49, c4, c4, 2.2, true, cymbalTop } ),
-        Sampled( "bass", font, { 0, 33, 38, Note( 1, 4 ), Note( 4, 0 ), 1.6, false, highestHeard, 3.0 } ),
+        Sampled( "bass", font, { 0, 33, 38, Note( 1, 4 ), Note( 4, 0 ), 1.6, false, highestHeard, 2.2 } ),
         Sampled( "pad", font, { 0, 48, 60, Note( 3, 4 ), Note( 5, 7 ), 3.0, false } ),
         Sampled( "pluck", font, { 0, 2, 72, Note( 4, 4 ), Note( 7, 0 ), 1.0, false } ),
         MakeLead(),
@@ -326,7 +351,7 @@ std::vector<XmInstrument> MakeInstruments( const SoundFont &font ) {
         MakeRiser(),
         MakeLead(),
         Sampled( "tom", font, { 128, 0, 50, Note( 3, 5 ), c4, 0.6, true, highestHeard, 2.0 } ),
-        Sampled( "shaker", font, { 128, 0, 70, c4, c4, 0.1, true, cymbalTop, 2.0 } ),
+        Sampled( "shaker", font, { 128, 0, 70, c4, c4, 0.1, true, cymbalTop, 1.5 } ),
     };
     Hold( instruments[instrumentBass - 1], bassFadeout );
     Hold( instruments[instrumentPad - 1], 700 );
