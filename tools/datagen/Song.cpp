@@ -20,7 +20,7 @@ const int rowsPerChord = 16;            // four chords to a pattern, one bar eac
 const int rowsPerBeat = 4;              // the beat rows: (row & 3) == 0
 const int codaRows = 32;
 const int keyOff = 97;
-const double mixGain = 2.0;             // every volume of the song raised by this, up to 64
+const double mixGain = 2.4;             // every volume of the song raised by this, up to 64
 
 enum Channel {
     channelKick,
@@ -276,7 +276,7 @@ struct Section {
 // broken beat.
 const Section sections[] = {
     // 0-2 intro: the logo slides in
-    { "Am F C G", "C4", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, nullptr, false, false, 0.40 },
+    { "Am F C G", "C4", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, nullptr, false, false, 0.44 },
     { "Am F Dm G", "D4", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.55 },
     { "F G Am E", "E4", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, introBells, nullptr, false, false, 0.68 },
     // 3-6 driving: the face zooms on every beat
@@ -768,7 +768,7 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
 // the demo ends at the next position. The kick's beat rows stay marked by silent hits.
 const int endingChordRow = 32;
 const double endingDecayDb = 0.45;      // the held voices' fall a row
-const int endingFade = 0x02;            // A02 in the last row: 2 down a tick, silent within three ticks
+const int endingFade = 0x08;            // A08 in the last row: 8 down a tick, silent within three ticks
 
 void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     const int lastRow = pattern.rows - 1;
