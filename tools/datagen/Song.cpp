@@ -298,13 +298,13 @@ const Section sections[] = {
     { "E E E E", "B4", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, nullptr, false, true, 0.9 },
     // 16-17 credits: the drop, then two bars in half time before the groove comes back
     { "F G Em Am", "A4", Drums::credits, Bass::groove, 28, Arp::soft, creditsA, nullptr, "C6", true, false, 1.0 },
-    { "F G Em Am", "A4", Drums::creditsBreak, Bass::groove, 28, Arp::full, creditsB, nullptr, "C6", false, false, 0.95 },
+    { "F G Em Am", "A4", Drums::creditsBreak, Bass::groove, 28, Arp::soft, creditsB, nullptr, "C6", false, false, 0.95 },
     // 18-19 the title, the high point: the hook an octave up, and its second half a tone higher
     { "Am F C G", "E4", Drums::title, Bass::pump, 30, Arp::full, titleA, nullptr, "A4", true, false, 1.0 },
     { "Am F C G", "E4", Drums::title, Bass::pump, 30, Arp::full, titleB, nullptr, "A4", true, false, 1.0, 2 },
     // 20-24 outro: the first themes again over the broken beat, the first without the pad, then
     // thinning out to the last chord
-    { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::full, themeA, nullptr, "A5", true, false, 0.9 },
+    { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::soft, themeA, nullptr, "A5", true, false, 0.9 },
     { "Am F C G", "D4", Drums::groove, Bass::groove, 30, Arp::soft, themeB, nullptr, "A5", false, false, 0.88 },
     { "F G Am E", "C4", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, introBells, nullptr, false, false, 0.72 },
     { "Dm F G E", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.6 },
@@ -480,21 +480,22 @@ void PlaceDrums( XmPattern &pattern, Drums style ) {
         }
         PlaceShaker( pattern, 26 );
         break;
-    case Drums::creditsBreak: {
-        // The credits' groove from the third bar; before it, the half time of the birthday theme,
-        // its kick and snare played out.
-        XmPattern halfTime( pattern.rows, pattern.channels );
-        PlaceDrums( halfTime, Drums::soft );
+    case Drums::creditsBreak:
+        // The credits' groove from the third bar; before it, half time: the kick on the bar's
+        // first beat, the snare on its third (see StrikeHalfTimeSnares), the other hits of the
+        // kick and the snare kept silent on their rows.
         PlaceDrums( pattern, Drums::credits );
         for ( int row = 0; row < breakRows; row++ ) {
-            for ( int channel : { channelKick, channelSnare, channelHats, channelPercussion } ) {
-                pattern.At( row, channel ) = halfTime.At( row, channel );
+            XmCell &kick = pattern.At( row, channelKick );
+            XmCell &snare = pattern.At( row, channelSnare );
+            if ( kick.note != 0 && InBar( row ) != 0 ) {
+                kick.volume = Volume( InBar( row ) == 14 ? 30 : 0 );
             }
-            if ( InBar( row ) == 8 ) Hit( pattern, row, channelSnare, instrumentSnare, 44 );
-            if ( InBar( row ) == 0 ) Hit( pattern, row, channelKick, instrumentKick, 60 );
+            if ( snare.note != 0 ) {
+                snare.volume = Volume( 0 );
+            }
         }
         break;
-    }
     case Drums::title:
         PlaceKicks( pattern, 64 );
         PlaceBackbeat( pattern, 60 );
@@ -555,15 +556,12 @@ void PlaceBass( XmPattern &pattern, const Harmony &harmony, Bass style ) {
     }
 }
 
+// The pad's chords, one a bar. At volume 0 they still go on, tied, while the pad fades out: a
+// chord struck anew would change the order in which the player draws its random numbers, which
+// the pictures' feedback shares.
 void PlacePad( XmPattern &pattern, const Harmony &harmony, int volume ) {
     const int channels[] = { channelPadLow, channelPadMid, channelPadHigh };
-    if ( volume == 0 ) {
-        // The chord before let go, to fade out over the first bar.
-        for ( int channel : channels ) {
-            pattern.At( 0, channel ).note = keyOff;
-        }
-        return;
-    }
+
     const int pans[] = { panPadLow, panPadMid, panPadHigh };
     for ( int bar = 0; bar < pattern.rows / rowsPerChord; bar++ ) {
         for ( int voice = 0; voice < 3; voice++ ) {
@@ -807,6 +805,18 @@ void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     }
 }
 
+// The half-time bars' snare on each bar's third beat, struck by the kick's layer there, whose
+// hit is already on that row (the kick's own channel keeps its silent hit, for the beat).
+void StrikeHalfTimeSnares( XmPattern &pattern, double level ) {
+    for ( int row = 0; row < breakRows; row++ ) {
+        XmCell &layer = pattern.At( row, channelKickLayer );
+        if ( layer.note != 0 && InBar( row ) == 8 ) {
+            layer.instrument = instrumentSnare;
+            layer.volume = Volume( std::min( 64, static_cast<int>( std::lround( 50 * level ) ) ) );
+        }
+    }
+}
+
 // Every note of the tonal voices raised by some semitones; the pad's voicing the next section
 // leads on from stays where it was, so the song comes back to its key there.
 void Lift( XmPattern &pattern, int semitones ) {
@@ -860,6 +870,9 @@ XmPattern MakePattern( const Section &section, int position, Voicing &voicing ) 
     }
     ScaleVolumes( pattern, section.level * mixGain );
     Layer( pattern );
+    if ( section.drums == Drums::creditsBreak ) {
+        StrikeHalfTimeSnares( pattern, section.level * mixGain );
+    }
     return pattern;
 }
 
