@@ -766,7 +766,7 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
 // the demo ends at the next position. The kick's beat rows stay marked by silent hits.
 const int endingChordRow = 32;
 const double endingDecayDb = 0.45;      // the held voices' fall a row
-const int endingFade = 0x08;            // A08 in the last row: 8 down a tick, silent within three ticks
+const int endingFade = 0x05;            // A05 in the last row: 5 down a tick, silent within four ticks
 
 void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     const int lastRow = pattern.rows - 1;
