@@ -180,6 +180,7 @@ bool SoundFont::Find( int bank, int number, int key, int velocity, SoundFontSamp
         if ( preset.bank != bank || preset.number != number ) {
             continue;
         }
+        const Zone *presetGlobal = !preset.zones.empty() && !Has( preset.zones[0], genInstrument ) ? &preset.zones[0] : nullptr;
         for ( const Zone &presetZone : preset.zones ) {
             const int instrumentIndex = Amount( presetZone, genInstrument, -1 );
             if ( instrumentIndex < 0 || instrumentIndex >= static_cast<int>( instruments.size() ) || !Plays( presetZone, key, velocity ) ) {
@@ -214,8 +215,9 @@ bool SoundFont::Find( int bank, int number, int key, int velocity, SoundFontSamp
                 const int originalKey = header.originalKey <= 127 ? header.originalKey : 60;
                 // The preset's tuning adds to the instrument's; both raise the pitch, so they lower the key
                 // the frames sound at.
-                const double cents = 100.0 * ( Value( zone, global, genCoarseTune, 0 ) + Amount( presetZone, genCoarseTune, 0 ) ) +
-                                     Value( zone, global, genFineTune, 0 ) + Amount( presetZone, genFineTune, 0 ) + header.correction;
+                const double cents = 100.0 * ( Value( zone, global, genCoarseTune, 0 ) + Value( presetZone, presetGlobal, genCoarseTune, 0 ) ) +
+                                     Value( zone, global, genFineTune, 0 ) + Value( presetZone, presetGlobal, genFineTune, 0 ) +
+                                     header.correction;
                 sample.rootKey = ( root >= 0 ? root : originalKey ) - cents / 100.0;
                 std::ifstream in( path, std::ios::binary );
                 in.seekg( static_cast<std::streamoff>( sampleChunkAt + 2 * static_cast<uint64_t>( start ) ) );
