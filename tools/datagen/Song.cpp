@@ -765,7 +765,7 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
 // chord still rings in the last second and has died away only in the last tenth of it, where
 // the demo ends at the next position. The kick's beat rows stay marked by silent hits.
 const int endingChordRow = 32;
-const double endingDecayDb = 0.45;      // the held voices' fall a row
+const double endingDecayDb = 0.4;       // the held voices' fall a row
 const int endingFade = 0x05;            // A05 in the last row: 5 down a tick, silent within four ticks
 
 void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
