@@ -26,17 +26,17 @@ const double shadowOffset = 4.0;
 // gap beside it is its own light against the ground's. Lightly coloured, so that the light
 // they bring carries some colour: a pale cyan sky above the horizon, pink to gold under it.
 const Colour skyTop = Rgb( 255, 255, 255 );     // the rim and highlight: white,
-const Colour skySky = Rgb( 230, 255, 255 );     // the sky's top: a pale cyan,
-const Colour skyLow = Rgb( 130, 225, 255 );     // a light cyan just above the horizon,
-const Colour groundHigh = Rgb( 255, 150, 225 ); // a hot pink ground under it
-const Colour groundLow = Rgb( 255, 235, 120 );  // glowing gold at the foot
+const Colour skySky = Rgb( 215, 252, 255 );     // the sky's top: a pale cyan,
+const Colour skyLow = Rgb( 100, 210, 255 );     // a light cyan just above the horizon,
+const Colour groundHigh = Rgb( 255, 125, 215 ); // a hot pink ground under it
+const Colour groundLow = Rgb( 255, 225, 100 );  // glowing gold at the foot
 const Colour edge = Rgb( 20, 0, 40 );
 const Colour shadow = Rgb( 40, 0, 70 );
 // The ground: a violet so deep it is nearly black, a little warmer in a soft band behind the
 // letters, with no detail of its own for the zoom to turn into grain. The darker it is, the
 // darker the gaps between the letters stay under the grain of their shrunk copies.
-const Colour groundDeep = Rgb( 4, 0, 16 );
-const Colour groundGlow = Rgb( 24, 2, 44 );
+const Colour groundDeep = Rgb( 2, 0, 10 );
+const Colour groundGlow = Rgb( 12, 1, 28 );
 const double glowHeight = 70.0;             // pixels from the letters' middle row to where the glow has gone
 
 // A letter as centre lines; the strokes are these inflated by the stroke's half width.
