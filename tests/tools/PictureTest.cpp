@@ -268,7 +268,8 @@ TEST( Pictures, EmblemIsBlackOnlyWhereSeeThrough ) {
 }
 
 // Each 8x14 cell holds its character's glyph from the console font, in bright colour, ringed
-// by a near-black outline that is not the colour key, on pure black.
+// by a near-black outline two pixels wide (diagonals counted as one) that is not the colour
+// key, on pure black.
 TEST( FontPicture, CellsHoldTheConsoleFontGlyphs ) {
     SurfacePtr picture = LoadPicture( "data/font.bmp" );
     ASSERT_NE( picture, nullptr );
@@ -293,8 +294,8 @@ TEST( FontPicture, CellsHoldTheConsoleFontGlyphs ) {
                 const bool set = std::max( { colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF } ) > 60;
                 ASSERT_EQ( set, glyphBit( code, x, y ) ) << "pixel " << x << "," << y;
                 bool nearGlyph = false;
-                for ( int dy = -1; dy <= 1; dy++ ) {
-                    for ( int dx = -1; dx <= 1; dx++ ) {
+                for ( int dy = -2; dy <= 2; dy++ ) {
+                    for ( int dx = -2; dx <= 2; dx++ ) {
                         const int nx = x + dx;
                         const int ny = y + dy;
                         nearGlyph = nearGlyph || ( nx >= 0 && ny >= 0 && nx < 8 && ny < 14 && glyphBit( code, nx, ny ) );

@@ -18,8 +18,10 @@ const double pupilRadius = 13.0;
 
 // Bright and strongly coloured all over: the closing scenes blend the picture so faintly that
 // what they keep of it is a darker, smeared copy, and only a vivid picture stays vivid there.
-const Colour skinLight = Rgb( 255, 184, 128 );
-const Colour skinDark = Rgb( 222, 84, 60 );
+// The skin is a saturated orange to red, so that where the smear mixes it with the iris the
+// mixture still leans to a colour, not to brown.
+const Colour skinLight = Rgb( 255, 172, 96 );
+const Colour skinDark = Rgb( 228, 64, 52 );
 const Colour crease = Rgb( 160, 96, 84 );
 const Colour lidLine = Rgb( 52, 24, 28 );
 const Colour lowerLid = Rgb( 196, 116, 106 );
@@ -29,8 +31,9 @@ const Colour scleraShade = Rgb( 206, 184, 190 );
 // magnifies about the centre, so what they show is the picture averaged along rays from it:
 // colours set around the centre survive that as coloured rays, colours set in rings would
 // mix into one. One wide sector of each: the feedback's jitter and its turning to and fro mix
-// neighbouring sectors, and narrow ones would mix into olive.
-const Colour irisSectors[] = { Rgb( 255, 184, 40 ), Rgb( 30, 196, 120 ), Rgb( 24, 110, 235 ) };
+// neighbouring sectors, and narrow ones would mix into olive. Each at its purest, with the
+// least of the other two hues in it.
+const Colour irisSectors[] = { Rgb( 255, 176, 20 ), Rgb( 20, 200, 110 ), Rgb( 30, 100, 255 ) };
 const int irisSectorCount = 3;
 const Colour irisCentre = Rgb( 255, 214, 120 );   // a light amber ring around the pupil
 const Colour limbus = Rgb( 12, 24, 36 );

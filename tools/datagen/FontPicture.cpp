@@ -13,10 +13,14 @@ const int lastCode = 127;
 const Colour glyphTop = Rgb( 255, 254, 236 );
 const Colour glyphMiddle = Rgb( 255, 238, 168 );
 const Colour glyphFoot = Rgb( 255, 198, 218 );
-// A ring one pixel wide around every glyph, inside its cell: near black, but not the black
+// A ring two pixels wide around every glyph, inside its cell: near black, but not the black
 // that is the font picture's colour key (it stays apart from it even in 16-bit colour), so it
-// travels with the glyph onto every picture.
+// travels with the glyph onto every picture. The title scene draws its texts into a feedback
+// that turns and magnifies them all over the screen: the wider the dark ring, the more of
+// that field is dark and the fewer of its pixels jump between gold and dark from frame to
+// frame, and the darker the ground right around every text.
 const Colour outline = Rgb( 4, 2, 10 );
+const int outlineReach = 2;                 // pixels from the glyph, diagonals counted as one
 
 Colour GradientAt( int row ) {
     const double t = row / double( cellHeight - 1 );
@@ -38,8 +42,8 @@ Picture MakeFontPicture( const ConsoleFont &font ) {
         for ( int y = 0; y < cellHeight; y++ ) {
             for ( int x = 0; x < cellWidth; x++ ) {
                 bool nearGlyph = false;
-                for ( int dy = -1; dy <= 1; dy++ ) {
-                    for ( int dx = -1; dx <= 1; dx++ ) {
+                for ( int dy = -outlineReach; dy <= outlineReach; dy++ ) {
+                    for ( int dx = -outlineReach; dx <= outlineReach; dx++ ) {
                         nearGlyph = nearGlyph || inGlyph( x + dx, y + dy );
                     }
                 }

@@ -21,20 +21,22 @@ const double letterGap = 26.0;
 const double margin = 10.0;
 const double shadowOffset = 4.0;
 
-// The chrome is bright all over: the scene blends the picture at a quarter strength, so the
-// letters stand out only by as much light as they bring. Coloured, so that the light they
-// bring carries colour too: a cyan sky above the horizon, a hot magenta to gold ground under it.
+// The chrome is pale and bright all over: the scene blends the picture at a quarter strength
+// over a zoom that shrinks the frame before into grain, so what sets a letter apart from the
+// gap beside it is its own light against the ground's. Lightly coloured, so that the light
+// they bring carries some colour: a pale cyan sky above the horizon, pink to gold under it.
 const Colour skyTop = Rgb( 255, 255, 255 );     // the rim and highlight: white,
-const Colour skySky = Rgb( 200, 250, 255 );     // the sky's top: a pale cyan,
-const Colour skyLow = Rgb( 60, 190, 255 );      // deep cyan just above the horizon,
-const Colour groundHigh = Rgb( 255, 90, 200 );  // a hot magenta ground under it
-const Colour groundLow = Rgb( 255, 215, 70 );   // glowing gold at the foot
+const Colour skySky = Rgb( 215, 252, 255 );     // the sky's top: a pale cyan,
+const Colour skyLow = Rgb( 100, 210, 255 );     // a light cyan just above the horizon,
+const Colour groundHigh = Rgb( 255, 125, 215 ); // a hot pink ground under it
+const Colour groundLow = Rgb( 255, 225, 100 );  // glowing gold at the foot
 const Colour edge = Rgb( 20, 0, 40 );
 const Colour shadow = Rgb( 40, 0, 70 );
-// The ground: a deep saturated violet, warming to a magenta glow in a soft band behind the
-// letters, with no detail of its own for the zoom to turn into grain.
-const Colour groundDeep = Rgb( 12, 0, 48 );
-const Colour groundGlow = Rgb( 72, 6, 110 );
+// The ground: a violet so deep it is nearly black, a little warmer in a soft band behind the
+// letters, with no detail of its own for the zoom to turn into grain. The darker it is, the
+// darker the gaps between the letters stay under the grain of their shrunk copies.
+const Colour groundDeep = Rgb( 2, 0, 10 );
+const Colour groundGlow = Rgb( 12, 1, 28 );
 const double glowHeight = 70.0;             // pixels from the letters' middle row to where the glow has gone
 
 // A letter as centre lines; the strokes are these inflated by the stroke's half width.

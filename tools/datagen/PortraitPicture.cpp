@@ -9,9 +9,13 @@ namespace {
 const int size = 256;
 const double ink = 3.0;                     // outline width around every shape
 
-const Colour rayWarm = Rgb( 255, 150, 30 );
-const Colour rayHot = Rgb( 240, 40, 120 );
-const Colour outline = Rgb( 16, 8, 24 );
+// The sunburst's two rays close in lightness, told apart by their hue: the spinning scenes
+// tile the picture small and turn it fast, and rays far apart in lightness flash as they pass.
+const Colour rayWarm = Rgb( 248, 132, 56 );
+const Colour rayHot = Rgb( 236, 78, 140 );
+// The ink is a deep violet rather than black, and the hair's shade a middle blue, for the
+// same reason: thin lines of the darkest ink blink in and out at a quarter of their size.
+const Colour outline = Rgb( 44, 20, 72 );
 const Colour jacket = Rgb( 70, 40, 180 );
 const Colour jacketShade = Rgb( 44, 22, 120 );
 const Colour shirt = Rgb( 250, 240, 90 );
@@ -19,7 +23,7 @@ const Colour skin = Rgb( 252, 196, 150 );
 const Colour skinShade = Rgb( 222, 150, 112 );
 const Colour blush = Rgb( 250, 120, 130 );
 const Colour hair = Rgb( 30, 200, 240 );
-const Colour hairShade = Rgb( 20, 100, 210 );
+const Colour hairShade = Rgb( 24, 128, 222 );
 const Colour hairShine = Rgb( 200, 250, 255 );
 const Colour lensTop = Rgb( 30, 16, 60 );
 const Colour lensFoot = Rgb( 220, 60, 170 );
