@@ -10,7 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # Packages to build and run the demo.
 demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev
-               libmikmod-dev libminizip-dev zlib1g-dev console-setup-linux libpulse-dev)
+               libmikmod-dev libminizip-dev zlib1g-dev console-setup-linux fluid-soundfont-gm libpulse-dev)
 # Packages the test suite needs on top: unit tests, a virtual X server with the core fonts that
 # SDL's message box draws its text in (only a recommendation of the server's packages), screenshots,
 # players, Python's numpy and Pillow for the measuring scripts under tools/measure, and the sound

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <stdexcept>
 
 #include "Random.h"
 
@@ -10,11 +10,6 @@ namespace {
 
 const double pi = 3.14159265358979323846;
 const double xmBaseRate = 8363.0;               // Hz of a sample played at C-4 with no relative note
-// Drums are rendered at 44653 Hz and played at C-4 with relative note 29; on libmikmod's
-// renders they then play at that rate (the kick's sweep, measured on a render, runs as
-// written). Rendered at half that rate with relative note 17, they played an octave low.
-const int drumRelativeNote = 29;
-const double drumRate = xmBaseRate * 4.0 * std::pow( 2.0, 5.0 / 12.0 );   // 44653 Hz
 const double peakLevel = 0.97;                  // of full scale, for every sample
 const double rampSeconds = 0.0025;              // every note starts from zero over this long
 // Tonal samples hold this many frames for every frame a plain C-4 cycle would: the mixer steps
@@ -79,69 +74,6 @@ std::vector<int16_t> Normalise( const std::vector<double> &wave, double peak ) {
 
 std::vector<int16_t> Normalise( const std::vector<double> &wave ) { return Normalise( wave, Peak( wave ) ); }
 
-// A fourth-order Butterworth low-pass at drumRate (two biquad sections): noise drawn through it
-// keeps its body up to the corner and loses 24 dB an octave above it, where a one-pole only
-// loses 6 and leaves a steady hiss on top of the mix.
-void LowPass( std::vector<double> &wave, double cornerHz ) {
-    const double qualities[] = { 0.54119610, 1.30656296 };
-    const double w = 2.0 * pi * cornerHz / drumRate;
-    for ( double q : qualities ) {
-        const double alpha = std::sin( w ) / ( 2.0 * q );
-        const double a0 = 1.0 + alpha;
-        const double b0 = ( 1.0 - std::cos( w ) ) / 2.0 / a0;
-        const double b1 = ( 1.0 - std::cos( w ) ) / a0;
-        const double a1 = -2.0 * std::cos( w ) / a0;
-        const double a2 = ( 1.0 - alpha ) / a0;
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-        for ( double &value : wave ) {
-            const double y = b0 * value + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = value;
-            y2 = y1;
-            y1 = y;
-            value = y;
-        }
-    }
-}
-
-// A drum hit of the given length, each frame computed from its time in seconds, and rounded
-// off above cornerHz when that is given.
-std::vector<int16_t> Hit( double seconds, const std::function<double( double )> &voice, double cornerHz = 0.0 ) {
-    std::vector<double> wave( static_cast<size_t>( seconds * drumRate ) );
-    for ( size_t i = 0; i < wave.size(); i++ ) {
-        wave[i] = voice( i / drumRate );
-    }
-    if ( cornerHz > 0.0 ) {
-        LowPass( wave, cornerHz );
-    }
-    RemoveMean( wave );
-    // A ramp from zero at the start and a short fade at the very end, so that the hit never
-    // starts or stops on a step.
-    const size_t ramp = std::min<size_t>( static_cast<size_t>( rampSeconds * drumRate ) + 1, wave.size() );
-    for ( size_t i = 0; i < ramp; i++ ) {
-        wave[i] *= static_cast<double>( i ) / ramp;
-    }
-    const size_t fade = std::min<size_t>( 256, wave.size() );
-    for ( size_t i = 0; i < fade; i++ ) {
-        wave[wave.size() - 1 - i] *= static_cast<double>( i ) / fade;
-    }
-    return Normalise( wave );
-}
-
-// White noise through a one-pole high-pass filter: the hiss of hats and cymbals.
-class HighPassNoise {
-public:
-    HighPassNoise( uint32_t seed, double cutoffHz ) : random( seed ), keep( std::exp( -2.0 * pi * cutoffHz / drumRate ) ) {}
-    double Next() {
-        const double white = random.Signed();
-        low = low * keep + white * ( 1.0 - keep );
-        return white - low;
-    }
-    Random random;
-    double keep;
-    double low = 0.0;
-};
-
 // One loop of cycles periods holding every partial given (multiples of the loop's frequency).
 struct Partial {
     int     cycles;         // periods of this partial in the loop
@@ -186,13 +118,6 @@ XmInstrument Instrument( const char *name, std::vector<int16_t> data ) {
     return instrument;
 }
 
-XmInstrument Drum( const char *name, std::vector<int16_t> data, bool eightBit ) {
-    XmInstrument instrument = Instrument( name, std::move( data ) );
-    instrument.sample.relativeNote = drumRelativeNote;
-    instrument.sample.sixteenBit = !eightBit;
-    return instrument;
-}
-
 // A looped tonal sample tuned so that every note plays its own pitch. The loop is preceded by
 // a copy of its first frames rising from zero, long enough to last rampSeconds even at the
 // highest note given; the loop then goes on where that copy ended.
@@ -214,172 +139,145 @@ XmInstrument Tonal( const char *name, const std::vector<int16_t> &loop, int cycl
     return instrument;
 }
 
-// Kick: a sine falling from 180 Hz to 50 Hz within a quarter of a second, saturated so that
-// its harmonics carry it on small speakers, and a short click of 2-4 kHz at the start.
-XmInstrument MakeKick() {
-    HighPassNoise noise( 11, 2000.0 );
-    double phase = 0.0;
-    double clickPhase = 0.0;
-    return Drum( "kick", Hit( 0.24, [&]( double t ) {
-        const double frequency = 50.0 + 130.0 * std::exp( -t / 0.03 );
-        phase += 2.0 * pi * frequency / drumRate;
-        clickPhase += 2.0 * pi * 3000.0 / drumRate;
-        const double body = std::sin( phase ) * std::exp( -t / 0.09 );
-        const double click = ( std::sin( clickPhase ) * 0.8 + noise.Next() * 0.15 ) * std::exp( -t / 0.006 );
-        return std::tanh( 3.2 * body ) + click;
-    } ), false );
-}
+// Instruments taken from the sound font: one sample each, from the zone that plays the given key
+// of a preset. The mixer picks the nearest frame, so each is stored at a rate where, at its
+// lowest note, no frame is held for longer than one frame of the mixer's output; and it is
+// band-limited so that at its highest note nothing lies above what that output can carry.
+const double mixerRate = 44100.0;               // Hz, the output the mixer steps through the frames for
+const double highestHeard = 20000.0;            // Hz, the band kept at the instrument's highest note
+const int sincTaps = 32;                        // frames each side of the resampling kernel, at the source's rate
+const double snareTop = 9000.0;                 // Hz, where the snare is rounded off
+const double cymbalTop = 12000.0;               // Hz, where the hats and the crash are rounded off
+const double fadeShare = 0.25;                  // of a one-shot's frames, faded out at its end
 
-const double snareWiresTop = 5000.0;    // Hz, the one-pole corners of the snare's noises
-const double snareCrackTop = 6000.0;
-const double snareTop = 7000.0;         // Hz, the whole hit's corner: the clip's harmonics cut
+struct FontVoice {
+    int     bank;               // 128: the drum kits
+    int     preset;
+    int     key;                // MIDI key whose zone is taken
+    int     lowestNote;         // XM notes the song plays it at (49 is C-4)
+    int     highestNote;
+    double  seconds;            // of the recording kept at most (a loop ending later is dropped)
+    bool    drum;               // played at C-4 for the key's own sound, else every note its pitch
+    double  top = highestHeard; // Hz, the recording rounded off above this
+    double  drive = 0.0;        // > 0: the peaks rounded off (tanh), louder at the same peak level
+    double  bottom = 0.0;       // Hz, > 0: the recording's rumble below this taken out
+};
 
-// Snare: two falling tones for the shell, a band of noise for the wires and a short crack of
-// bright noise on the stick's hit.
-XmInstrument MakeSnare() {
-    HighPassNoise noise( 23, 1200.0 );
-    HighPassNoise crack( 25, 2500.0 );
-    double phaseA = 0.0;
-    double phaseB = 0.0;
-    double wiresLow = 0.0;
-    double crackLow = 0.0;
-    const double wiresKeep = 1.0 - std::exp( -2.0 * pi * snareWiresTop / drumRate );
-    const double crackKeep = 1.0 - std::exp( -2.0 * pi * snareCrackTop / drumRate );
-    return Drum( "snare", Hit( 0.32, [&]( double t ) {
-        const double drop = 1.0 + 0.4 * std::exp( -t / 0.012 );
-        phaseA += 2.0 * pi * 185.0 * drop / drumRate;
-        phaseB += 2.0 * pi * 330.0 * drop / drumRate;
-        const double shell = ( std::sin( phaseA ) * 0.7 + std::sin( phaseB ) * 0.35 ) * std::exp( -t / 0.055 );
-        // the wires' noise and the crack rounded off above a few kHz, so that they rattle and
-        // snap in the range the ear hears best instead of hissing above it
-        wiresLow += ( noise.Next() - wiresLow ) * wiresKeep;
-        crackLow += ( crack.Next() - crackLow ) * crackKeep;
-        const double wires = wiresLow * 1.9 * std::exp( -t / 0.12 );
-        const double stick = crackLow * 1.6 * std::exp( -t / 0.008 );
-        return std::tanh( 1.4 * ( shell + wires + stick ) );
-    }, snareTop ), false );
-}
-
-// Hats: bright noise with a metallic ring of four sines; closed is short, open long. They
-// are kept 1.4 dB below full scale, in 16 bits, so that they sit under the mix instead of
-// hissing over it.
-const double hatTop = 10000.0;          // Hz, the hats' and the crash's corner
-XmInstrument MakeHat( const char *name, uint32_t seed, double decay, double seconds ) {
-    HighPassNoise noise( seed, 7000.0 );
-    const double ring[] = { 3540.0, 5211.0, 6327.0, 8402.0 };
-    XmInstrument hat = Drum( name, Hit( seconds, [&]( double t ) {
-        double metal = 0.0;
-        for ( double frequency : ring ) {
-            metal += std::sin( 2.0 * pi * frequency * t ) * 0.1;
-        }
-        return ( noise.Next() + metal ) * std::exp( -t / decay );
-    }, hatTop ), false );
-    for ( int16_t &value : hat.sample.data ) {
-        value = static_cast<int16_t>( std::lround( value * 0.85 ) );
-    }
-    return hat;
-}
-
-// Crash: a long wash of noise over an inharmonic shimmer.
-XmInstrument MakeCrash() {
-    HighPassNoise noise( 37, 4000.0 );
-    const double shimmer[] = { 2870.0, 4390.0, 5930.0, 7210.0, 9650.0 };
-    return Drum( "crash", Hit( 1.8, [&]( double t ) {
-        double ring = 0.0;
-        for ( double frequency : shimmer ) {
-            ring += std::sin( 2.0 * pi * frequency * t + frequency ) * 0.12;
-        }
-        return noise.Next() * std::exp( -t / 0.5 ) + ring * std::exp( -t / 0.8 );
-    }, hatTop ), false );
-}
-
-// Bass: a warm sawtooth with a strong fundamental; a plucked attack from the envelope.
-XmInstrument MakeBass() {
-    const int cycle = 512 * oversampling;
-    Random random( 41 );
-    std::vector<Partial> partials = { { 1, 0.9, 0.0 } };
-    AddSaw( partials, 1, 24, 7.0, 1.0, random );
-    XmInstrument bass = Tonal( "bass", Additive( cycle, partials, 2.4 ), cycle, Note( 4, 0 ) );
-    bass.volumeEnvelope.points = { { 0, 64 }, { 4, 50 }, { 24, 38 }, { 60, 34 } };
-    bass.volumeEnvelope.sustain = 3;
-    bass.fadeout = bassFadeout;
-    return bass;
-}
-
-// Pad: three sawtooths a few cents apart in one long loop, slow to rise and to fade; their
-// partials fall off gently, up to the highest that stays under 20 kHz on the pad's top notes.
-const int padHarmonics = 16;
-const double padBrightness = 120.0;
-const double padFundamental = 0.08;         // of each sawtooth's first partial
-const double padDrive = 2.8;                // a soft clip that leaves the sawtooths' edges sloped
-XmInstrument MakePad() {
-    const int cycle = 128 * oversampling;
-    const int periods = 128;                    // loop periods; one of them is 13.5 cents
-    Random random( 53 );
-    std::vector<Partial> partials;
-    AddSaw( partials, periods - 1, padHarmonics, padBrightness, 1.0, random );
-    AddSaw( partials, periods, padHarmonics, padBrightness, 1.0, random );
-    AddSaw( partials, periods + 1, padHarmonics, padBrightness, 1.0, random );
-    // The three fundamentals held back: the bass gives the chord its root, and the pad's weight
-    // moves up from the low mids, where three voices of it muddied the mix, to its harmonics.
-    for ( Partial &partial : partials ) {
-        if ( partial.cycles < periods + 2 ) {
-            partial.amplitude *= padFundamental;
-        }
-    }
-    XmInstrument pad = Tonal( "pad", Additive( cycle * periods, partials, padDrive ), cycle, Note( 5, 0 ) );
-    // Flat: a chord tied to the next restarts the envelope, which must not move then. The song
-    // swells the first chord in with a volume slide instead.
-    pad.volumeEnvelope.points = { { 0, 52 }, { 1, 52 } };
-    pad.volumeEnvelope.sustain = 1;
-    pad.fadeout = 700;
-    pad.vibratoSweep = 40;
-    pad.vibratoDepth = 2;
-    pad.vibratoRate = 6;
-    return pad;
-}
-
-// Pluck: a plucked string (Karplus-Strong): a burst of noise circulating in a delay line of one
-// period, each pass averaged with its neighbour so that the high partials die first. Bright on
-// the attack and mellow as it rings; one-shot, long enough for two rows at its highest note.
-const double pluckDrive = 2.5;
-XmInstrument MakePluck() {
-    const int cycle = 64;
-    const int relativeNote = RelativeNoteForCycle( cycle );
-    const double seconds = 1.4;                 // at C-4
-    const double damping = 0.996;               // of the level kept each pass
-    Random random( 59 );
-    std::vector<double> line( cycle );
-    for ( double &value : line ) {
-        value = random.Signed();
-    }
-    std::vector<double> wave( static_cast<size_t>( seconds * PlaybackRate( relativeNote, Note( 4, 0 ) ) ) );
-    for ( size_t i = 0; i < wave.size(); i++ ) {
-        const size_t at = i % cycle;
-        wave[i] = line[at];
-        line[at] = damping * 0.5 * ( line[at] + line[( at + 1 ) % cycle] );
-    }
-    RemoveMean( wave );
-    // Driven into a soft clip: the burst of the attack is rounded off, so the string rings
-    // louder against it at the same peak and the arpeggios carry over the pads.
-    const double burst = Peak( wave );
+// A second-order Butterworth high-pass at the given rate: what lies below the corner loses 12 dB
+// an octave.
+void HighPass( std::vector<double> &wave, double cornerHz, double rate ) {
+    const double w = 2.0 * pi * cornerHz / rate;
+    const double alpha = std::sin( w ) / std::sqrt( 2.0 );
+    const double a0 = 1.0 + alpha;
+    const double b0 = ( 1.0 + std::cos( w ) ) / 2.0 / a0;
+    const double a1 = -2.0 * std::cos( w ) / a0;
+    const double a2 = ( 1.0 - alpha ) / a0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     for ( double &value : wave ) {
-        value = std::tanh( pluckDrive * value / burst );
+        const double y = b0 * value - 2.0 * b0 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = value;
+        y2 = y1;
+        y1 = y;
+        value = y;
+    }
+}
+
+// The frame of a recording at a position, zero outside it, or wrapping into its loop past the loop's end.
+double FrameAt( const std::vector<double> &frames, int64_t at, int64_t loopStart, int64_t loopEnd ) {
+    if ( loopEnd > loopStart && at >= loopEnd ) {
+        at = loopStart + ( at - loopStart ) % ( loopEnd - loopStart );
+    }
+    return at >= 0 && at < static_cast<int64_t>( frames.size() ) ? frames[static_cast<size_t>( at )] : 0.0;
+}
+
+// The recording at ratio times its rate, `count` frames, band-limited to cutoff (a fraction of the
+// source's Nyquist frequency) by a Blackman-windowed sinc.
+std::vector<double> Resample( const std::vector<double> &frames, double ratio, double cutoff, size_t count, int64_t loopStart,
+                              int64_t loopEnd ) {
+    const double band = std::min( cutoff, ratio );
+    const double reach = sincTaps / band;       // source frames each side
+    std::vector<double> out( count );
+    for ( size_t i = 0; i < count; i++ ) {
+        const double at = i / ratio;
+        const int64_t first = static_cast<int64_t>( std::ceil( at - reach ) );
+        const int64_t last = static_cast<int64_t>( std::floor( at + reach ) );
+        double sum = 0.0;
+        for ( int64_t f = first; f <= last; f++ ) {
+            const double x = at - f;
+            const double window = 0.42 + 0.5 * std::cos( pi * x / reach ) + 0.08 * std::cos( 2.0 * pi * x / reach );
+            const double sinc = x == 0.0 ? 1.0 : std::sin( pi * band * x ) / ( pi * band * x );
+            sum += FrameAt( frames, f, loopStart, loopEnd ) * band * sinc * window;
+        }
+        out[i] = sum;
+    }
+    return out;
+}
+
+XmInstrument Sampled( const char *name, const SoundFont &font, const FontVoice &voice ) {
+    SoundFontSample sample;
+    std::string error;
+    if ( !font.Find( voice.bank, voice.preset, voice.key, 100, sample, error ) ) {
+        throw std::runtime_error( std::string( name ) + ": " + error );
+    }
+    // The MIDI key an XM note sounds at: C-4 (49) is middle C (60); a drum sounds its own key at C-4.
+    const double shift = voice.drum ? voice.key - 60 : 0;
+    auto keyOf = [&]( int note ) { return note + 11 + shift; };
+    const double lowestStep = std::pow( 2.0, ( keyOf( voice.lowestNote ) - sample.rootKey ) / 12.0 );
+    const double highestStep = std::pow( 2.0, ( keyOf( voice.highestNote ) - sample.rootKey ) / 12.0 );
+    double ratio = std::max( 1.0, mixerRate / ( sample.rate * lowestStep ) );
+    const double cutoff = std::min( 1.0, std::min( voice.top, highestHeard / highestStep ) / ( sample.rate / 2.0 ) );
+    std::vector<double> frames( sample.frames.begin(), sample.frames.end() );
+    int64_t loopStart = sample.looped ? sample.loopStart : 0;
+    int64_t loopEnd = sample.looped ? sample.loopEnd : 0;
+    const double kept = voice.seconds * sample.rate;
+    if ( loopEnd > kept ) {
+        loopStart = loopEnd = 0;
+    }
+    size_t count;
+    if ( loopEnd > loopStart ) {
+        // A whole number of frames to the loop, so that it joins up without a step.
+        const double loopFrames = std::round( ( loopEnd - loopStart ) * ratio );
+        ratio = loopFrames / ( loopEnd - loopStart );
+        count = static_cast<size_t>( std::lround( loopStart * ratio + loopFrames ) );
+    } else {
+        count = static_cast<size_t>( std::min<double>( kept, frames.size() ) * ratio );
+    }
+    std::vector<double> wave = Resample( frames, ratio, cutoff, count, loopStart, loopEnd );
+    const double rate = sample.rate * ratio;
+    if ( voice.bottom > 0.0 ) {
+        HighPass( wave, voice.bottom, rate );
+    }
+    if ( voice.drive > 0.0 ) {
+        const double before = Peak( wave );
+        for ( double &value : wave ) {
+            value = std::tanh( voice.drive * value / before );
+        }
     }
     RemoveMean( wave );
-    // Scaled by its peak before the ramp, which the ramp would otherwise steepen: the string's
-    // loudest frames lie within it.
-    const double peak = Peak( wave );
-    RampIn( wave, relativeNote, Note( 7, 0 ) );
-    const size_t fade = 512;
-    for ( size_t i = 0; i < fade; i++ ) {
-        wave[wave.size() - 1 - i] *= static_cast<double>( i ) / fade;
+    if ( loopEnd <= loopStart ) {
+        // A half cosine, so that a trimmed recording dies away instead of stopping.
+        const size_t fade = static_cast<size_t>( fadeShare * wave.size() );
+        for ( size_t i = 0; i < fade; i++ ) {
+            wave[wave.size() - 1 - i] *= 0.5 - 0.5 * std::cos( pi * i / fade );
+        }
     }
-    XmInstrument pluck = Instrument( "pluck", Normalise( wave, peak ) );
-    pluck.sample.relativeNote = relativeNote;
-    pluck.volumeEnvelope.points = { { 0, 64 }, { 6, 52 }, { 30, 30 }, { 60, 16 } };
-    pluck.fadeout = quickFadeout;
-    return pluck;
+    const double peak = Peak( wave );
+    // Tuned so that a note plays at rate times its step from the root (relative note and finetune).
+    const double tuning = 12.0 * std::log2( rate / xmBaseRate ) + 60.0 - sample.rootKey + shift;
+    const int relativeNote = static_cast<int>( std::lround( tuning ) );
+    const size_t ramp = std::min( wave.size(), static_cast<size_t>( std::ceil( rampSeconds * rate * highestStep ) ) );
+    for ( size_t i = 0; i < ramp; i++ ) {
+        wave[i] *= static_cast<double>( i ) / ramp;
+    }
+    XmInstrument instrument = Instrument( name, Normalise( wave, peak ) );
+    instrument.sample.relativeNote = relativeNote;
+    instrument.sample.finetune = std::max( -128, std::min( 127, static_cast<int>( std::lround( ( tuning - relativeNote ) * 128.0 ) ) ) );
+    if ( loopEnd > loopStart ) {
+        instrument.sample.loopStart = static_cast<int>( std::lround( loopStart * ratio ) );
+        instrument.sample.loopLength = static_cast<int>( wave.size() ) - instrument.sample.loopStart;
+    }
+    return instrument;
 }
 
 // Lead: two sawtooths and a square, slightly detuned, with a delayed vibrato.
@@ -401,30 +299,6 @@ XmInstrument MakeLead() {
     lead.vibratoDepth = 6;
     lead.vibratoRate = 12;
     return lead;
-}
-
-// Bell: a struck tone of a fundamental, its octave and a high inharmonic partial, no loop.
-XmInstrument MakeBell() {
-    const int cycle = 64 * oversampling;
-    const double rate = xmBaseRate * std::pow( 2.0, RelativeNoteForCycle( cycle ) / 12.0 );
-    const double fundamental = rate / cycle;
-    const double seconds = 1.6;
-    std::vector<double> wave( static_cast<size_t>( seconds * rate ) );
-    for ( size_t i = 0; i < wave.size(); i++ ) {
-        const double t = i / rate;
-        const double f = 2.0 * pi * fundamental * t;
-        wave[i] = ( std::sin( f ) * std::exp( -t / 0.7 ) + 0.45 * std::sin( 2.0 * f ) * std::exp( -t / 0.35 ) +
-                    0.25 * std::sin( 4.07 * f ) * std::exp( -t / 0.12 ) + 0.12 * std::sin( 6.8 * f ) * std::exp( -t / 0.05 ) );
-    }
-    RemoveMean( wave );
-    RampIn( wave, RelativeNoteForCycle( cycle ), Note( 7, 2 ) );
-    const size_t fade = 512;
-    for ( size_t i = 0; i < fade; i++ ) {
-        wave[wave.size() - 1 - i] *= static_cast<double>( i ) / fade;
-    }
-    XmInstrument bell = Instrument( "bell", Normalise( wave ) );
-    bell.sample.relativeNote = RelativeNoteForCycle( cycle );
-    return bell;
 }
 
 // Riser: a loop of soft noise; the patterns slide its pitch up and raise its volume.
@@ -451,56 +325,41 @@ XmInstrument MakeRiser() {
     return riser;
 }
 
-// Tom: a sine falling by a fifth over its first 50 ms with a touch of noise for the skin; the
-// song plays it at C-4 and lower notes for the high, middle and low toms.
-XmInstrument MakeTom() {
-    HighPassNoise noise( 83, 900.0 );
-    double phase = 0.0;
-    XmInstrument tom = Drum( "tom", Hit( 0.42, [&]( double t ) {
-        const double frequency = 190.0 * ( 1.0 + 0.5 * std::exp( -t / 0.05 ) );
-        phase += 2.0 * pi * frequency / drumRate;
-        const double skin = noise.Next() * 0.35 * std::exp( -t / 0.02 );
-        return std::tanh( 1.6 * ( std::sin( phase ) * std::exp( -t / 0.16 ) + skin ) );
-    } ), false );
-    // Held until the key-off before the next tom, then faded out within a few ticks.
-    tom.volumeEnvelope.points = { { 0, 64 }, { 1, 64 } };
-    tom.volumeEnvelope.sustain = 1;
-    tom.fadeout = quickFadeout;
-    return tom;
-}
-
-// Shaker: a band of noise between about 5 and 11 kHz that swells in over 6 ms and dies within 60.
-const double shakerTop = 8000.0;        // Hz
-XmInstrument MakeShaker() {
-    HighPassNoise noise( 89, 5000.0 );
-    double low = 0.0;
-    const double keep = 1.0 - std::exp( -2.0 * pi * 11000.0 / drumRate );
-    XmInstrument shaker = Drum( "shaker", Hit( 0.09, [&]( double t ) {
-        low += ( noise.Next() - low ) * keep;
-        return low * ( t < 0.006 ? t / 0.006 : std::exp( -( t - 0.006 ) / 0.025 ) );
-    }, shakerTop ), false );
-    return shaker;
+// The sampled instruments the song keys off or holds: a flat envelope held until the key-off, then
+// the fadeout; the bell's recording rings on in its loop, so its envelope lets it die away.
+void Hold( XmInstrument &instrument, int fadeout ) {
+    instrument.volumeEnvelope.points = { { 0, 64 }, { 1, 64 } };
+    instrument.volumeEnvelope.sustain = 1;
+    instrument.fadeout = fadeout;
 }
 
 }  // namespace
 
-std::vector<XmInstrument> MakeInstruments() {
+std::vector<XmInstrument> MakeInstruments( const SoundFont &font ) {
+    const int c4 = Note( 4, 0 );
     std::vector<XmInstrument> instruments = {
-        MakeKick(),
-        MakeSnare(),
-        MakeHat( "closed hat", 29, 0.016, 0.09 ),
-        MakeHat( "open hat", 31, 0.10, 0.45 ),
-        MakeCrash(),
-        MakeBass(),
-        MakePad(),
-        MakePluck(),
+        Sampled( "kick", font, { 128, 16, 35, c4, c4, 0.23, true, highestHeard, 1.5, 45.0 } ),
+        Sampled( "snare", font, { 128, 16, 38, c4, c4, 0.4, true, snareTop, 1.5 } ),
+        Sampled( "closed hat", font, { 128, 0, 42, c4, c4, 0.2, true, cymbalTop } ),
+        Sampled( "open hat", font, { 128, 0, 46, c4, c4, 0.5, true, cymbalTop } ),
+        Sampled( "crash", font, { 128, 0, 49, c4, c4, 2.2, true, cymbalTop } ),
+        Sampled( "bass", font, { 0, 33, 38, Note( 1, 4 ), Note( 4, 0 ), 1.6, false, highestHeard, 2.2 } ),
+        Sampled( "pad", font, { 0, 48, 60, Note( 3, 4 ), Note( 5, 7 ), 3.0, false } ),
+        Sampled( "pluck", font, { 0, 2, 72, Note( 4, 4 ), Note( 7, 0 ), 1.0, false } ),
         MakeLead(),
-        MakeBell(),
+        Sampled( "bell", font, { 0, 8, 81, Note( 4, 9 ), Note( 7, 2 ), 1.0, false } ),
         MakeRiser(),
         MakeLead(),
-        MakeTom(),
-        MakeShaker(),
+        Sampled( "tom", font, { 128, 0, 50, Note( 3, 5 ), c4, 0.6, true, highestHeard, 2.0 } ),
+        Sampled( "shaker", font, { 128, 0, 70, c4, c4, 0.1, true, cymbalTop, 1.5 } ),
     };
+    Hold( instruments[instrumentBass - 1], bassFadeout );
+    Hold( instruments[instrumentPad - 1], 700 );
+    Hold( instruments[instrumentPluck - 1], quickFadeout );
+    Hold( instruments[instrumentTom - 1], quickFadeout );
+    XmInstrument &bell = instruments[instrumentBell - 1];
+    bell.volumeEnvelope.points = { { 0, 64 }, { 10, 48 }, { 40, 24 }, { 80, 10 }, { 140, 0 } };
+    bell.fadeout = quickFadeout;
     XmInstrument &echo = instruments[instrumentEcho - 1];
     echo.name = "echo";
     echo.sample.name = "echo";

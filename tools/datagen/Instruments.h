@@ -1,9 +1,10 @@
-// The module's instruments, every one synthesised here: drums, toms and a shaker, bass, pad, a
-// plucked string, lead, bell, noise, echo.
+// The module's instruments: drums, toms, a shaker, bass, strings, electric piano and celesta taken
+// from a General MIDI sound font; the lead, its echo and the riser's noise synthesised here.
 #pragma once
 
 #include <vector>
 
+#include "SoundFont.h"
 #include "XmModule.h"
 
 // 1-based instrument numbers, as the pattern cells name them.
@@ -26,4 +27,4 @@ enum Instrument {
 };
 
 // All instruments in the order of their numbers.
-std::vector<XmInstrument> MakeInstruments();
+std::vector<XmInstrument> MakeInstruments( const SoundFont &font );

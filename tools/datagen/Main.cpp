@@ -6,9 +6,11 @@
 //   datagen --short-module PATH
 //       writes a short test module: every position up to the last scene's, 16 rows each,
 //       about 8 s in all.
+// Both read the instruments' samples from the sound font at soundFontPath.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>   // mkdir for --members
 #include <vector>
@@ -17,9 +19,13 @@
 #include "ConsoleFont.h"
 #include "Pictures.h"
 #include "Song.h"
+#include "SoundFont.h"
 #include "demo/DataMembers.h"
 
 namespace {
+
+// The instruments' samples: the General MIDI sound font of Debian's fluid-soundfont-gm.
+const char *const soundFontPath = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 struct Options {
     std::string fontPath;
@@ -73,9 +79,9 @@ bool WriteMembers( const std::string &folder, const std::vector<ArchiveMember> &
 }
 
 // The seven members in the order the demo loads them, the module first.
-std::vector<ArchiveMember> MakeMembers( const ConsoleFont &font ) {
+std::vector<ArchiveMember> MakeMembers( const ConsoleFont &font, const SoundFont &soundFont ) {
     return {
-        { dataMember::music, EncodeXm( MakeSong() ) },
+        { dataMember::music, EncodeXm( MakeSong( soundFont ) ) },
         { dataMember::font, EncodeBmp( MakeFontPicture( font ) ) },
         { dataMember::logo, EncodeBmp( MakeLogoPicture() ) },
         { dataMember::small, EncodeBmp( MakeEmblemPicture() ) },
@@ -85,16 +91,8 @@ std::vector<ArchiveMember> MakeMembers( const ConsoleFont &font ) {
     };
 }
 
-}  // namespace
-
-int main( int argc, char **argv ) {
-    Options options;
-    if ( !ParseOptions( argc, argv, options ) ) {
-        return Usage();
-    }
-    if ( !options.shortModulePath.empty() ) {
-        return WriteFile( options.shortModulePath, EncodeXm( MakeShortSong() ) ) ? 0 : 1;
-    }
+// The pictures and the module packed into the archive, and written out as files when asked.
+int MakeArchive( const Options &options, const SoundFont &soundFont ) {
     ConsoleFont font;
     std::string error;
     if ( !ReadConsoleFont( options.fontPath, font, error ) ) {
@@ -106,9 +104,34 @@ int main( int argc, char **argv ) {
                       font.width, font.height );
         return 1;
     }
-    const std::vector<ArchiveMember> members = MakeMembers( font );
+    const std::vector<ArchiveMember> members = MakeMembers( font, soundFont );
     if ( !options.membersFolder.empty() && !WriteMembers( options.membersFolder, members ) ) {
         return 1;
     }
     return WriteArchive( options.pakPath, members ) ? 0 : 1;
+}
+
+}  // namespace
+
+int main( int argc, char **argv ) {
+    Options options;
+    if ( !ParseOptions( argc, argv, options ) ) {
+        return Usage();
+    }
+    SoundFont soundFont;
+    std::string error;
+    if ( !soundFont.Open( soundFontPath, error ) ) {
+        std::fprintf( stderr, "datagen: %s: %s; the instruments' samples come from this sound font, installed by the Debian package fluid-soundfont-gm\n",
+                      soundFontPath, error.c_str() );
+        return 1;
+    }
+    try {
+        if ( !options.shortModulePath.empty() ) {
+            return WriteFile( options.shortModulePath, EncodeXm( MakeShortSong( soundFont ) ) ) ? 0 : 1;
+        }
+        return MakeArchive( options, soundFont );
+    } catch ( const std::runtime_error &failure ) {
+        std::fprintf( stderr, "datagen: %s: %s\n", soundFontPath, failure.what() );
+        return 1;
+    }
 }

@@ -20,7 +20,7 @@ const int rowsPerChord = 16;            // four chords to a pattern, one bar eac
 const int rowsPerBeat = 4;              // the beat rows: (row & 3) == 0
 const int codaRows = 32;
 const int keyOff = 97;
-const double mixGain = 2.0;             // every volume of the song raised by this, up to 64
+const double mixGain = 2.4;             // every volume of the song raised by this, up to 64
 
 enum Channel {
     channelKick,
@@ -249,7 +249,7 @@ const char *titleB =
     "B5 . . . G5 . B5 . D6 . . . E6 . . . ";
 
 enum class Drums { intro, introHats, introFill, drive, soft, groove, buildSparse, buildSnare, buildDense, buildRoll,
-                   credits, title, outroThin, outroSparse, outroFade };
+                   credits, creditsBreak, title, outroThin, outroSparse, outroFade };
 enum class Bass { none, held, pump, groove };
 enum class Arp { none, soft, full, rising };
 
@@ -267,6 +267,7 @@ struct Section {
     bool        crash;          // a crash on the first row
     bool        riser;          // a noise sweep rising over the whole pattern
     double      level;          // every volume of the pattern scaled by this: the song's dynamics
+    int         lift = 0;       // semitones every tonal voice is raised by: a change of key
 };
 
 // The song, position by position, following the scenes it accompanies. The A section's
@@ -275,14 +276,14 @@ struct Section {
 // broken beat.
 const Section sections[] = {
     // 0-2 intro: the logo slides in
-    { "Am F C G", "C4", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, nullptr, false, false, 0.40 },
+    { "Am F C G", "C4", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, nullptr, false, false, 0.44 },
     { "Am F Dm G", "D4", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.55 },
     { "F G Am E", "E4", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, introBells, nullptr, false, false, 0.68 },
     // 3-6 driving: the face zooms on every beat
-    { "Am F C G", "C4", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, nullptr, true, false, 0.92 },
-    { "Am Em F G", "G4", Drums::drive, Bass::pump, 36, Arp::full, nullptr, nullptr, nullptr, false, false, 0.92 },
-    { "Am F C G", "A3", Drums::drive, Bass::pump, 34, Arp::full, themeA, nullptr, "A5", false, false, 1.0 },
-    { "Am F C G", "G4", Drums::drive, Bass::pump, 34, Arp::full, themeB, nullptr, "A5", false, false, 1.0 },
+    { "Am F C G", "C4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, true, false, 0.92 },
+    { "Am Em F G", "G4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, false, false, 0.92 },
+    { "Am F C G", "A3", Drums::drive, Bass::pump, 26, Arp::full, themeA, nullptr, "A5", false, false, 1.0 },
+    { "Am F C G", "G4", Drums::drive, Bass::pump, 26, Arp::full, themeB, nullptr, "A5", false, false, 1.0 },
     // 7-8 the birthday theme, softer, in half time
     { "C Am F G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, nullptr, true, false, 0.44 },
     { "C Am Dm G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, nullptr, false, false, 0.44 },
@@ -295,15 +296,16 @@ const Section sections[] = {
     { "Dm Em F G", "E4", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.62 },
     { "F G E E", "G4", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.76 },
     { "E E E E", "B4", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, nullptr, false, true, 0.9 },
-    // 16-17 credits: the drop
-    { "F G Em Am", "A4", Drums::credits, Bass::groove, 36, Arp::soft, creditsA, nullptr, "C6", true, false, 1.0 },
-    { "F G Em Am", "A4", Drums::credits, Bass::groove, 36, Arp::soft, creditsB, nullptr, "C6", false, false, 1.0 },
-    // 18-19 the title, the high point: the hook an octave up
-    { "Am F C G", "E4", Drums::title, Bass::pump, 39, Arp::full, titleA, nullptr, "A4", true, false, 1.0 },
-    { "Am F C G", "E4", Drums::title, Bass::pump, 39, Arp::full, titleB, nullptr, "A4", true, false, 1.0 },
-    // 20-24 outro: the first themes again over the broken beat, then thinning out to the last chord
-    { "Am F C G", "C4", Drums::groove, Bass::groove, 36, Arp::soft, themeA, nullptr, "A5", true, false, 0.9 },
-    { "Am F C G", "D4", Drums::groove, Bass::groove, 36, Arp::soft, themeB, nullptr, "A5", false, false, 0.88 },
+    // 16-17 credits: the drop, then two bars in half time before the groove comes back
+    { "F G Em Am", "A4", Drums::credits, Bass::groove, 28, Arp::soft, creditsA, nullptr, "C6", true, false, 1.0 },
+    { "F G Em Am", "A4", Drums::creditsBreak, Bass::groove, 28, Arp::soft, creditsB, nullptr, "C6", false, false, 0.95 },
+    // 18-19 the title, the high point: the hook an octave up, and its second half a tone higher
+    { "Am F C G", "E4", Drums::title, Bass::pump, 30, Arp::full, titleA, nullptr, "A4", true, false, 1.0 },
+    { "Am F C G", "E4", Drums::title, Bass::pump, 30, Arp::full, titleB, nullptr, "A4", true, false, 1.0, 2 },
+    // 20-24 outro: the first themes again over the broken beat, the first without the pad, then
+    // thinning out to the last chord
+    { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::soft, themeA, nullptr, "A5", true, false, 0.9 },
+    { "Am F C G", "D4", Drums::groove, Bass::groove, 30, Arp::soft, themeB, nullptr, "A5", false, false, 0.88 },
     { "F G Am E", "C4", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, introBells, nullptr, false, false, 0.72 },
     { "Dm F G E", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.6 },
     { "F G Am Am", "C4", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.55 },
@@ -360,6 +362,8 @@ void PlaceShaker( XmPattern &pattern, int volume ) {
         Hit( pattern, row, channelPercussion, instrumentShaker, accent );
     }
 }
+
+const int breakRows = 32;               // the half-time bars that open the credits' break
 
 void PlaceDrums( XmPattern &pattern, Drums style ) {
     switch ( style ) {
@@ -476,6 +480,22 @@ void PlaceDrums( XmPattern &pattern, Drums style ) {
         }
         PlaceShaker( pattern, 26 );
         break;
+    case Drums::creditsBreak:
+        // The credits' groove from the third bar; before it, half time: the kick on the bar's
+        // first beat, the snare on its third (see StrikeHalfTimeSnares), the other hits of the
+        // kick and the snare kept silent on their rows.
+        PlaceDrums( pattern, Drums::credits );
+        for ( int row = 0; row < breakRows; row++ ) {
+            XmCell &kick = pattern.At( row, channelKick );
+            XmCell &snare = pattern.At( row, channelSnare );
+            if ( kick.note != 0 && InBar( row ) != 0 ) {
+                kick.volume = Volume( InBar( row ) == 14 ? 30 : 0 );
+            }
+            if ( snare.note != 0 ) {
+                snare.volume = Volume( 0 );
+            }
+        }
+        break;
     case Drums::title:
         PlaceKicks( pattern, 64 );
         PlaceBackbeat( pattern, 60 );
@@ -536,11 +556,12 @@ void PlaceBass( XmPattern &pattern, const Harmony &harmony, Bass style ) {
     }
 }
 
+// The pad's chords, one a bar. At volume 0 they still go on, tied, while the pad fades out: a
+// chord struck anew would change the order in which the player draws its random numbers, which
+// the pictures' feedback shares.
 void PlacePad( XmPattern &pattern, const Harmony &harmony, int volume ) {
-    if ( volume == 0 ) {
-        return;
-    }
     const int channels[] = { channelPadLow, channelPadMid, channelPadHigh };
+
     const int pans[] = { panPadLow, panPadMid, panPadHigh };
     for ( int bar = 0; bar < pattern.rows / rowsPerChord; bar++ ) {
         for ( int voice = 0; voice < 3; voice++ ) {
@@ -642,6 +663,7 @@ const Fill fills[] = {
     { Drums::buildSparse, { ". . . . s s s s", ". . . . s s s s" } },
     { Drums::buildSnare, { "s . s . h m l l", "s . s . h m l l" } },
     { Drums::credits, { ". . k s h m l .", "s s h h m m l l" } },
+    { Drums::creditsBreak, { "s . s s h m l l", "s . s s h m l l" } },
     { Drums::title, { "s s s s h m k l", "h . m . l . s s" } },
     { Drums::outroThin, { "s . h m l . s .", "s . h m l . s ." } },
     { Drums::outroSparse, { ". . h . m . l .", ". . h . m . l ." } },
@@ -736,12 +758,15 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
     }
 }
 
-// The ending: from the third bar on, one A minor chord struck with a crash and held, pad, bass,
-// lead and a bell, ringing to the last row; there the channels still sounding slide to silence
-// within the row, so the chord has died away only in the last tenth of a second before the
-// demo ends at the next position. The kick's beat rows stay marked by silent hits.
+// The ending: from the third bar on, one A minor chord struck with a crash and held, strings,
+// bass, lead and a bell. The bass and the
+// bell die away by themselves; the strings and the lead fade by a steady number of decibels a
+// row, as a struck chord would, and in the last row slide to silence within a few ticks, so the
+// chord still rings in the last second and has died away only in the last tenth of it, where
+// the demo ends at the next position. The kick's beat rows stay marked by silent hits.
 const int endingChordRow = 32;
-const int endingFade = 0x0F;            // A0F: 15 down a tick, from any volume to 0 in five ticks
+const double endingDecayDb = 0.4;       // the held voices' fall a row
+const int endingFade = 0x05;            // A05 in the last row: 5 down a tick, silent within four ticks
 
 void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     const int lastRow = pattern.rows - 1;
@@ -756,18 +781,52 @@ void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     const Chord &chord = FindChord( "Am" );
     PlaceCrash( pattern, endingChordRow, 34 );
     Strike( pattern, endingChordRow, channelBass, Note( chord.root ), instrumentBass, 46 );
-    const int channels[] = { channelPadLow, channelPadMid, channelPadHigh };
-    const int pans[] = { panPadLow, panPadMid, panPadHigh };
-    for ( int voice = 0; voice < 3; voice++ ) {
-        Strike( pattern, endingChordRow, channels[voice], voicing.notes[voice], instrumentPad, 50, pans[voice] );
-    }
     Strike( pattern, endingChordRow, channelBell, Note( "A5" ), instrumentBell, 44, panBell );
-    Strike( pattern, endingChordRow, channelLead, Note( "E5" ), instrumentLead, 30 );
     pattern.At( endingChordRow, channelArp ).note = keyOff;
     pattern.At( endingChordRow, channelEcho ).note = keyOff;
-    for ( int channel : { channelBass, channelPadLow, channelPadMid, channelPadHigh, channelLead, channelBell, channelEffects } ) {
-        pattern.At( lastRow, channel ).effect = effectVolumeSlide;
-        pattern.At( lastRow, channel ).param = endingFade;
+    struct Held {
+        int channel, note, volume, panning;
+    };
+    const Held held[] = {
+        { channelPadLow, voicing.notes[0], 64, panPadLow },
+        { channelPadMid, voicing.notes[1], 64, panPadMid },
+        { channelPadHigh, voicing.notes[2], 64, panPadHigh },
+        { channelLead, Note( "E5" ), 24, -1 },
+    };
+    for ( const Held &voice : held ) {
+        Strike( pattern, endingChordRow, voice.channel, voice.note, voice.channel == channelLead ? instrumentLead : instrumentPad,
+                voice.volume, voice.panning );
+        for ( int row = endingChordRow + 1; row < pattern.rows; row++ ) {
+            const double fall = std::pow( 10.0, -endingDecayDb * ( row - endingChordRow ) / 20.0 );
+            pattern.At( row, voice.channel ).volume = Volume( static_cast<int>( std::lround( voice.volume * fall ) ) );
+        }
+        pattern.At( lastRow, voice.channel ).effect = effectVolumeSlide;
+        pattern.At( lastRow, voice.channel ).param = endingFade;
+    }
+}
+
+// The half-time bars' snare on each bar's third beat, struck by the kick's layer there, whose
+// hit is already on that row (the kick's own channel keeps its silent hit, for the beat).
+void StrikeHalfTimeSnares( XmPattern &pattern, double level ) {
+    for ( int row = 0; row < breakRows; row++ ) {
+        XmCell &layer = pattern.At( row, channelKickLayer );
+        if ( layer.note != 0 && InBar( row ) == 8 ) {
+            layer.instrument = instrumentSnare;
+            layer.volume = Volume( std::min( 64, static_cast<int>( std::lround( 50 * level ) ) ) );
+        }
+    }
+}
+
+// Every note of the tonal voices raised by some semitones; the pad's voicing the next section
+// leads on from stays where it was, so the song comes back to its key there.
+void Lift( XmPattern &pattern, int semitones ) {
+    for ( int row = 0; row < pattern.rows; row++ ) {
+        for ( int channel : { channelBass, channelPadLow, channelPadMid, channelPadHigh, channelArp, channelLead, channelEcho, channelBell } ) {
+            XmCell &cell = pattern.At( row, channel );
+            if ( cell.note >= 1 && cell.note < keyOff ) {
+                cell.note += semitones;
+            }
+        }
     }
 }
 
@@ -802,12 +861,18 @@ XmPattern MakePattern( const Section &section, int position, Voicing &voicing ) 
     if ( section.crash ) {
         PlaceCrash( pattern, 0, section.drums == Drums::soft ? 26 : 40 );
     }
+    if ( section.lift != 0 ) {
+        Lift( pattern, section.lift );
+    }
     if ( section.drums == Drums::outroFade ) {
         voicing = VoiceLead( FindChord( "Am" ), voicing, Note( section.centre ) );
         PlaceEnding( pattern, voicing );
     }
     ScaleVolumes( pattern, section.level * mixGain );
     Layer( pattern );
+    if ( section.drums == Drums::creditsBreak ) {
+        StrikeHalfTimeSnares( pattern, section.level * mixGain );
+    }
     return pattern;
 }
 
@@ -825,7 +890,7 @@ XmPattern MakeCoda() {
 
 // A note that still sounds when the next one on its channel starts would be cut to zero in one
 // frame, a click. So every note is ended before the next one on its channel:
-// - the bass, the pluck, the toms and the lead (and its echo) are keyed off in the row before, and their
+// - the bass, the pluck, the bell, the toms and the lead (and its echo) are keyed off in the row before, and their
 //   quick fadeout takes them to silence by the row's end: the bass, whose notes last two rows
 //   or more, from the row's start in five steps; the others from tick 2 in three steps, so
 //   that a one-row note still sounds;
@@ -898,7 +963,7 @@ bool IsTied( const XmCell &cell ) { return cell.volume == volumeGlide; }
 
 bool EndsByKeyOff( int instrument ) {
     return instrument == instrumentBass || instrument == instrumentPluck || instrument == instrumentLead ||
-           instrument == instrumentEcho || instrument == instrumentTom;
+           instrument == instrumentEcho || instrument == instrumentTom || instrument == instrumentBell;
 }
 
 bool IsFree( const XmCell *cell ) { return cell != nullptr && cell->note == 0 && cell->effect == 0; }
@@ -951,13 +1016,13 @@ void EndNotesBeforeTheNext( XmModule &module ) {
 
 }  // namespace
 
-XmModule MakeSong() {
+XmModule MakeSong( const SoundFont &font ) {
     XmModule module;
     module.name = "Orbivolta";
     module.channels = channelCount;
     module.speed = speed;
     module.bpm = bpm;
-    module.instruments = MakeInstruments();
+    module.instruments = MakeInstruments( font );
     // The pluck, the lead, the echo and the percussion channel sit where their samples' panning
     // puts them: their notes' effects end them (see EndNotesBeforeTheNext) and cannot also carry
     // a panning.
@@ -980,7 +1045,7 @@ XmModule MakeSong() {
     return module;
 }
 
-XmModule MakeShortSong() {
+XmModule MakeShortSong( const SoundFont &font ) {
     const int positions = songPositions;
     const int rows = 16;
     XmModule module;
@@ -988,7 +1053,7 @@ XmModule MakeShortSong() {
     module.channels = 2;
     module.speed = 1;
     module.bpm = bpm;
-    module.instruments = MakeInstruments();
+    module.instruments = MakeInstruments( font );
     // Each position plays the kick on its beats and a bass note a semitone above the last.
     for ( int position = 0; position < positions; position++ ) {
         XmPattern pattern( rows, module.channels );
