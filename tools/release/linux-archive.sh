@@ -144,7 +144,7 @@ TEXT
         licence_heading "$package $(dpkg-query -W -f='${Version}' "$package")"
         cat "/usr/share/doc/$package/copyright"
     done
-    readme_font_licence
+    readme_data_licences
     common_licences $(for package in $packages; do echo "/usr/share/doc/$package/copyright"; done)
 } >"$folder/README.txt"
 

@@ -53,9 +53,10 @@ readme_credits() {
 Credits
 -------
 Code, pictures and music: the Orbivolta project. Every picture is painted and the whole
-module composed and synthesised by the project's own generator; nothing in data.pak comes
-from elsewhere except the glyph shapes of the font: Terminus Bold 8x14 (Terminus Font),
-licensed under the SIL Open Font License 1.1 (its text is below).
+module composed by the project's own generator; nothing in data.pak comes from elsewhere
+except the glyph shapes of the font: Terminus Bold 8x14 (Terminus Font), licensed under the
+SIL Open Font License 1.1, and the samples of the drums, bass, strings, electric piano and
+celesta: the FluidR3_GM sound font, licensed under the MIT licence (both texts are below).
 
 TEXT
 }
@@ -63,6 +64,14 @@ TEXT
 # licence_heading NAME: a line that starts the licence of one part.
 licence_heading() {
     printf '\n%s\n%s\n\n' "==== $1 " "$(printf '%*s' $((${#1} + 6)) '' | tr ' ' '=')"
+}
+
+# readme_data_licences: the licences of what data.pak holds from elsewhere, the font's and the
+# sound font's, from the Debian packages the build read them from.
+readme_data_licences() {
+    readme_font_licence
+    licence_heading "FluidR3_GM sound font (in data.pak's module: the sampled instruments)"
+    cat /usr/share/doc/fluid-soundfont-gm/copyright
 }
 
 # readme_font_licence: the font's licence, from Debian's console-setup-linux on this machine.

@@ -124,7 +124,7 @@ build of the same version. The parts, then the text of each licence:
 
 TEXT
         listed_licences "$windows" "$windows/licenses.txt"
-        readme_font_licence
+        readme_data_licences
     } | sed 's/$/\r/' >"$folder/README.txt"
     make_zip "$dist/$name.zip" "$folder"
     tell "$dist/$name.zip"
@@ -181,7 +181,7 @@ archive): SDL 1.2 and libmikmod (GNU LGPL), zlib with minizip (zlib licence). Th
 files and licences:
 TEXT
         source_licences "$web/deps/src"
-        readme_font_licence
+        readme_data_licences
     } >"$folder/README.txt"
     make_zip "$dist/$name.zip" "$folder"
     tell "$dist/$name.zip"
@@ -244,7 +244,7 @@ Each package in debian-sources/ is under its own licence, given in full inside i
 debian/copyright and the licence files at the top of its tree): SDL 1.2 and libmikmod under the
 GNU LGPL, zlib and minizip under the zlib licence.
 TEXT
-        readme_font_licence
+        readme_data_licences
     } >"$stage/README.txt"
     tar -C "$stage" --owner=0 --group=0 --transform "s|^debian-sources|$name/debian-sources|;s|^README.txt|$name/README.txt|" \
         -rf "$tarball" debian-sources README.txt
