@@ -33,6 +33,8 @@ struct XmFile {
     struct Sample {
         std::string name;
         int relativeNote = 0;
+        size_t loopStart = 0;                                   // frames; loopLength 0: not looped
+        size_t loopLength = 0;
         std::vector<int> data;                                  // decoded, on the 16-bit scale
     };
     std::vector<Sample> samples;                                // the first sample of each instrument
@@ -111,7 +113,14 @@ bool ParseXm( const std::string &bytes, XmFile &xm ) {
             if ( at + headerSize > bytes.size() ) return false;
             lengths.push_back( Get32( bytes, at ) );
             sixteen.push_back( ( bytes[at + 14] & 0x10 ) != 0 );
-            if ( s == 0 ) first.relativeNote = static_cast<int8_t>( bytes[at + 16] );
+            if ( s == 0 ) {
+                first.relativeNote = static_cast<int8_t>( bytes[at + 16] );
+                const size_t frameBytes = sixteen.back() ? 2 : 1;
+                if ( ( bytes[at + 14] & 3 ) != 0 ) {
+                    first.loopStart = Get32( bytes, at + 4 ) / frameBytes;
+                    first.loopLength = Get32( bytes, at + 8 ) / frameBytes;
+                }
+            }
             at += headerSize;
         }
         for ( int s = 0; s < sampleCount; s++ ) {
@@ -272,6 +281,26 @@ TEST_F( Module, EveryInstrumentRampsInFromZero ) {
         for ( size_t f = 0; f < sample.data.size() && f < rampFrames; f++ ) {
             ASSERT_LE( std::abs( sample.data[f] ), 32767.0 * f / rampFrames + 256.0 ) << "frame " << f;
         }
+    }
+}
+
+// No instrument adds a constant offset to the mix: each sample's mean, over its loop where it has
+// one (what plays on while a note is held), is within a few steps of the 16-bit scale of zero.
+TEST_F( Module, EverySampleIsCentred ) {
+    const XmFile xm = Parse( song );
+    ASSERT_FALSE( xm.samples.empty() );
+    for ( const XmFile::Sample &sample : xm.samples ) {
+        SCOPED_TRACE( sample.name );
+        ASSERT_FALSE( sample.data.empty() );
+        const size_t first = sample.loopLength > 0 ? sample.loopStart : 0;
+        const size_t end = sample.loopLength > 0 ? sample.loopStart + sample.loopLength : sample.data.size();
+        ASSERT_LE( end, sample.data.size() );
+        ASSERT_LT( first, end );
+        double sum = 0.0;
+        for ( size_t f = first; f < end; f++ ) {
+            sum += sample.data[f];
+        }
+        EXPECT_LT( std::fabs( sum / ( end - first ) ), 4.0 );
     }
 }
 

@@ -67,7 +67,7 @@ double Peak( const std::vector<double> &wave ) {
 std::vector<int16_t> Normalise( const std::vector<double> &wave, double peak ) {
     std::vector<int16_t> out( wave.size() );
     for ( size_t i = 0; i < wave.size(); i++ ) {
-        out[i] = static_cast<int16_t>( std::lround( wave[i] / peak * peakLevel * 32767.0 ) );
+        out[i] = static_cast<int16_t>( std::lround( std::max( -1.0, std::min( 1.0, wave[i] / peak * peakLevel ) ) * 32767.0 ) );
     }
     return out;
 }
@@ -160,8 +160,11 @@ struct FontVoice {
     bool    drum;               // played at C-4 for the key's own sound, else every note its pitch
     double  top = highestHeard; // Hz, the recording rounded off above this
     double  drive = 0.0;        // > 0: the peaks rounded off (tanh), louder at the same peak level
-    double  bottom = 0.0;       // Hz, > 0: the recording's rumble below this taken out
+    double  bottom = 0.0;       // Hz at the lowest note, > 0: the rumble below this taken out
+    double  shelf = 0.0;        // dB, < 0: what lies above shelfHz turned down by this much
 };
+
+const double shelfHz = 3000.0;                  // Hz, the corner of the voices' high shelf
 
 // A second-order Butterworth high-pass at the given rate: what lies below the corner loses 12 dB
 // an octave.
@@ -175,6 +178,31 @@ void HighPass( std::vector<double> &wave, double cornerHz, double rate ) {
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     for ( double &value : wave ) {
         const double y = b0 * value - 2.0 * b0 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = value;
+        y2 = y1;
+        y1 = y;
+        value = y;
+    }
+}
+
+// A second-order high shelf (slope 1) at the given rate: what lies well above the corner is scaled
+// by gainDb, what lies well below it is left as it is.
+void HighShelf( std::vector<double> &wave, double cornerHz, double gainDb, double rate ) {
+    const double a = std::pow( 10.0, gainDb / 40.0 );
+    const double w = 2.0 * pi * cornerHz / rate;
+    const double cw = std::cos( w );
+    const double alpha = std::sin( w ) / std::sqrt( 2.0 );
+    const double root = 2.0 * std::sqrt( a ) * alpha;
+    const double a0 = ( a + 1.0 ) - ( a - 1.0 ) * cw + root;
+    const double b0 = a * ( ( a + 1.0 ) + ( a - 1.0 ) * cw + root ) / a0;
+    const double b1 = -2.0 * a * ( ( a - 1.0 ) + ( a + 1.0 ) * cw ) / a0;
+    const double b2 = a * ( ( a + 1.0 ) + ( a - 1.0 ) * cw - root ) / a0;
+    const double a1 = 2.0 * ( ( a - 1.0 ) - ( a + 1.0 ) * cw ) / a0;
+    const double a2 = ( ( a + 1.0 ) - ( a - 1.0 ) * cw - root ) / a0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    for ( double &value : wave ) {
+        const double y = b0 * value + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = value;
         y2 = y1;
@@ -245,36 +273,63 @@ XmInstrument Sampled( const char *name, const SoundFont &font, const FontVoice &
     }
     std::vector<double> wave = Resample( frames, ratio, cutoff, count, loopStart, loopEnd );
     const double rate = sample.rate * ratio;
-    if ( voice.bottom > 0.0 ) {
-        HighPass( wave, voice.bottom, rate );
-    }
     if ( voice.drive > 0.0 ) {
         const double before = Peak( wave );
         for ( double &value : wave ) {
             value = std::tanh( voice.drive * value / before );
         }
     }
+    // After the soft clip, which would bring back some of what lies below the corner. The wave
+    // plays at rate times the step of its lowest note there, so the corner is scaled to land
+    // at voice.bottom Hz at that note (and higher at the notes above it).
+    if ( voice.bottom > 0.0 ) {
+        HighPass( wave, voice.bottom / lowestStep, rate );
+    }
     RemoveMean( wave );
+    // The level is set by the peak before the shelf, so that turning the top down makes it quieter.
+    const double peak = Peak( wave );
+    if ( voice.shelf < 0.0 ) {
+        // At shelfHz midway (in pitch) between the lowest and highest notes.
+        HighShelf( wave, shelfHz / std::sqrt( lowestStep * highestStep ), voice.shelf, rate );
+    }
+    // How much of each frame is kept: rising from zero at the start and, for a one-shot, a half
+    // cosine at its end, so that a trimmed recording dies away instead of stopping.
+    std::vector<double> envelope( wave.size(), 1.0 );
+    const size_t ramp = std::min( wave.size(), static_cast<size_t>( std::ceil( rampSeconds * rate * highestStep ) ) );
+    for ( size_t i = 0; i < ramp; i++ ) {
+        envelope[i] = static_cast<double>( i ) / ramp;
+    }
     if ( loopEnd <= loopStart ) {
-        // A half cosine, so that a trimmed recording dies away instead of stopping.
         const size_t fade = static_cast<size_t>( fadeShare * wave.size() );
         for ( size_t i = 0; i < fade; i++ ) {
-            wave[wave.size() - 1 - i] *= 0.5 - 0.5 * std::cos( pi * i / fade );
+            envelope[wave.size() - 1 - i] *= 0.5 - 0.5 * std::cos( pi * i / fade );
         }
     }
-    const double peak = Peak( wave );
+    for ( size_t i = 0; i < wave.size(); i++ ) {
+        wave[i] *= envelope[i];
+    }
+    // The ramp and the fade leave a mean of their own; it is taken out in their shape, so the
+    // sample still starts and ends at zero. A looped sample is centred over its loop, which
+    // plays on for as long as the note is held and stays seamless (its frames all move alike).
+    const size_t loopFrom = loopEnd > loopStart ? static_cast<size_t>( std::lround( loopStart * ratio ) ) : 0;
+    double sum = 0.0;
+    double weight = 0.0;
+    for ( size_t i = loopFrom; i < wave.size(); i++ ) {
+        sum += wave[i];
+        weight += envelope[i];
+    }
+    const double mean = weight > 0.0 ? sum / weight : 0.0;
+    for ( size_t i = 0; i < wave.size(); i++ ) {
+        wave[i] -= mean * envelope[i];
+    }
     // Tuned so that a note plays at rate times its step from the root (relative note and finetune).
     const double tuning = 12.0 * std::log2( rate / xmBaseRate ) + 60.0 - sample.rootKey + shift;
     const int relativeNote = static_cast<int>( std::lround( tuning ) );
-    const size_t ramp = std::min( wave.size(), static_cast<size_t>( std::ceil( rampSeconds * rate * highestStep ) ) );
-    for ( size_t i = 0; i < ramp; i++ ) {
-        wave[i] *= static_cast<double>( i ) / ramp;
-    }
     XmInstrument instrument = Instrument( name, Normalise( wave, peak ) );
     instrument.sample.relativeNote = relativeNote;
     instrument.sample.finetune = std::max( -128, std::min( 127, static_cast<int>( std::lround( ( tuning - relativeNote ) * 128.0 ) ) ) );
     if ( loopEnd > loopStart ) {
-        instrument.sample.loopStart = static_cast<int>( std::lround( loopStart * ratio ) );
+        instrument.sample.loopStart = static_cast<int>( loopFrom );
         instrument.sample.loopLength = static_cast<int>( wave.size() ) - instrument.sample.loopStart;
     }
     return instrument;
@@ -338,20 +393,20 @@ void Hold( XmInstrument &instrument, int fadeout ) {
 std::vector<XmInstrument> MakeInstruments( const SoundFont &font ) {
     const int c4 = Note( 4, 0 );
     std::vector<XmInstrument> instruments = {
-        Sampled( "kick", font, { 128, 16, 35, c4, c4, 0.23, true, highestHeard, 1.5, 45.0 } ),
-        Sampled( "snare", font, { 128, 16, 38, c4, c4, 0.4, true, snareTop, 1.5 } ),
-        Sampled( "closed hat", font, { 128, 0, 42, c4, c4, 0.2, true, cymbalTop } ),
-        Sampled( "open hat", font, { 128, 0, 46, c4, c4, 0.5, true, cymbalTop } ),
-        Sampled( "crash", font, { 128, 0, 49, c4, c4, 2.2, true, cymbalTop } ),
-        Sampled( "bass", font, { 0, 33, 38, Note( 1, 4 ), Note( 4, 0 ), 1.6, false, highestHeard, 2.2 } ),
-        Sampled( "pad", font, { 0, 48, 60, Note( 3, 4 ), Note( 5, 7 ), 3.0, false } ),
-        Sampled( "pluck", font, { 0, 2, 72, Note( 4, 4 ), Note( 7, 0 ), 1.0, false } ),
+        Sampled( "kick", font, { 128, 16, 35, c4, c4, 0.23, true, highestHeard, 1.5, 37.0 } ),
+        Sampled( "snare", font, { 128, 16, 38, c4, c4, 0.4, true, snareTop, 1.5, 0.0, -4.0 } ),
+        Sampled( "closed hat", font, { 128, 0, 42, c4, c4, 0.2, true, cymbalTop, 0.0, 0.0, -5.0 } ),
+        Sampled( "open hat", font, { 128, 0, 46, c4, c4, 0.5, true, cymbalTop, 0.0, 0.0, -5.0 } ),
+        Sampled( "crash", font, { 128, 0, 49, c4, c4, 2.2, true, cymbalTop, 0.0, 0.0, -5.0 } ),
+        Sampled( "bass", font, { 0, 33, 38, Note( 1, 4 ), Note( 4, 0 ), 1.6, false, highestHeard, 2.2, 32.0 } ),
+        Sampled( "pad", font, { 0, 48, 60, Note( 3, 4 ), Note( 5, 7 ), 3.0, false, highestHeard, 0.0, 0.0, -4.0 } ),
+        Sampled( "pluck", font, { 0, 2, 72, Note( 4, 4 ), Note( 7, 0 ), 1.0, false, highestHeard, 0.0, 0.0, -5.0 } ),
         MakeLead(),
-        Sampled( "bell", font, { 0, 8, 81, Note( 4, 9 ), Note( 7, 2 ), 1.0, false } ),
+        Sampled( "bell", font, { 0, 8, 81, Note( 4, 9 ), Note( 7, 2 ), 1.0, false, highestHeard, 0.0, 0.0, -5.0 } ),
         MakeRiser(),
         MakeLead(),
-        Sampled( "tom", font, { 128, 0, 50, Note( 3, 5 ), c4, 0.6, true, highestHeard, 2.0 } ),
-        Sampled( "shaker", font, { 128, 0, 70, c4, c4, 0.1, true, cymbalTop, 1.5 } ),
+        Sampled( "tom", font, { 128, 0, 50, Note( 3, 5 ), c4, 0.6, true, highestHeard, 2.0, 38.0 } ),
+        Sampled( "shaker", font, { 128, 0, 70, c4, c4, 0.1, true, cymbalTop, 1.5, 0.0, -5.0 } ),
     };
     Hold( instruments[instrumentBass - 1], bassFadeout );
     Hold( instruments[instrumentPad - 1], 700 );
