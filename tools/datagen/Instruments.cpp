@@ -166,6 +166,24 @@ struct FontVoice {
 
 const double shelfHz = 3000.0;                  // Hz, the corner of the voices' high shelf
 
+// A biquad's coefficients, divided by a0.
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+};
+
+// The wave drawn through the biquad (direct form I).
+void Filter( std::vector<double> &wave, const Biquad &q ) {
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    for ( double &value : wave ) {
+        const double y = q.b0 * value + q.b1 * x1 + q.b2 * x2 - q.a1 * y1 - q.a2 * y2;
+        x2 = x1;
+        x1 = value;
+        y2 = y1;
+        y1 = y;
+        value = y;
+    }
+}
+
 // A second-order Butterworth high-pass at the given rate: what lies below the corner loses 12 dB
 // an octave.
 void HighPass( std::vector<double> &wave, double cornerHz, double rate ) {
@@ -173,17 +191,7 @@ void HighPass( std::vector<double> &wave, double cornerHz, double rate ) {
     const double alpha = std::sin( w ) / std::sqrt( 2.0 );
     const double a0 = 1.0 + alpha;
     const double b0 = ( 1.0 + std::cos( w ) ) / 2.0 / a0;
-    const double a1 = -2.0 * std::cos( w ) / a0;
-    const double a2 = ( 1.0 - alpha ) / a0;
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-    for ( double &value : wave ) {
-        const double y = b0 * value - 2.0 * b0 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = value;
-        y2 = y1;
-        y1 = y;
-        value = y;
-    }
+    Filter( wave, { b0, -2.0 * b0, b0, -2.0 * std::cos( w ) / a0, ( 1.0 - alpha ) / a0 } );
 }
 
 // A second-order high shelf (slope 1) at the given rate: what lies well above the corner is scaled
@@ -195,20 +203,9 @@ void HighShelf( std::vector<double> &wave, double cornerHz, double gainDb, doubl
     const double alpha = std::sin( w ) / std::sqrt( 2.0 );
     const double root = 2.0 * std::sqrt( a ) * alpha;
     const double a0 = ( a + 1.0 ) - ( a - 1.0 ) * cw + root;
-    const double b0 = a * ( ( a + 1.0 ) + ( a - 1.0 ) * cw + root ) / a0;
-    const double b1 = -2.0 * a * ( ( a - 1.0 ) + ( a + 1.0 ) * cw ) / a0;
-    const double b2 = a * ( ( a + 1.0 ) + ( a - 1.0 ) * cw - root ) / a0;
-    const double a1 = 2.0 * ( ( a - 1.0 ) - ( a + 1.0 ) * cw ) / a0;
-    const double a2 = ( ( a + 1.0 ) - ( a - 1.0 ) * cw - root ) / a0;
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-    for ( double &value : wave ) {
-        const double y = b0 * value + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = value;
-        y2 = y1;
-        y1 = y;
-        value = y;
-    }
+    Filter( wave, { a * ( ( a + 1.0 ) + ( a - 1.0 ) * cw + root ) / a0, -2.0 * a * ( ( a - 1.0 ) + ( a + 1.0 ) * cw ) / a0,
+                    a * ( ( a + 1.0 ) + ( a - 1.0 ) * cw - root ) / a0, 2.0 * ( ( a - 1.0 ) - ( a + 1.0 ) * cw ) / a0,
+                    ( ( a + 1.0 ) - ( a - 1.0 ) * cw - root ) / a0 } );
 }
 
 // The frame of a recording at a position, zero outside it, or wrapping into its loop past the loop's end.

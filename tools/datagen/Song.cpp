@@ -561,7 +561,6 @@ void PlaceBass( XmPattern &pattern, const Harmony &harmony, Bass style ) {
 // the pictures' feedback shares.
 void PlacePad( XmPattern &pattern, const Harmony &harmony, int volume ) {
     const int channels[] = { channelPadLow, channelPadMid, channelPadHigh };
-
     const int pans[] = { panPadLow, panPadMid, panPadHigh };
     for ( int bar = 0; bar < pattern.rows / rowsPerChord; bar++ ) {
         for ( int voice = 0; voice < 3; voice++ ) {
@@ -759,11 +758,10 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
 }
 
 // The ending: from the third bar on, one A minor chord struck with a crash and held, strings,
-// bass, lead and a bell. The bass and the
-// bell die away by themselves; the strings and the lead fade by a steady number of decibels a
-// row, as a struck chord would, and in the last row slide to silence within a few ticks, so the
-// chord still rings in the last second and has died away only in the last tenth of it, where
-// the demo ends at the next position. The kick's beat rows stay marked by silent hits.
+// bass, lead and a bell. The bass and the bell die away by themselves; the strings and the lead
+// fade by a steady number of decibels a row, as a struck chord would, and in the last row slide
+// to silence within a few ticks, so the chord still rings in the last second and has died away
+// only in the last tenth of it, where the demo ends at the next position. The kick's beat rows stay marked by silent hits.
 const int endingChordRow = 32;
 const double endingDecayDb = 0.4;       // the held voices' fall a row
 const int endingFade = 0x05;            // A05 in the last row: 5 down a tick, silent within four ticks
@@ -785,17 +783,16 @@ void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     pattern.At( endingChordRow, channelArp ).note = keyOff;
     pattern.At( endingChordRow, channelEcho ).note = keyOff;
     struct Held {
-        int channel, note, volume, panning;
+        int channel, note, instrument, volume, panning;
     };
     const Held held[] = {
-        { channelPadLow, voicing.notes[0], 64, panPadLow },
-        { channelPadMid, voicing.notes[1], 64, panPadMid },
-        { channelPadHigh, voicing.notes[2], 64, panPadHigh },
-        { channelLead, Note( "E5" ), 24, -1 },
+        { channelPadLow, voicing.notes[0], instrumentPad, 64, panPadLow },
+        { channelPadMid, voicing.notes[1], instrumentPad, 64, panPadMid },
+        { channelPadHigh, voicing.notes[2], instrumentPad, 64, panPadHigh },
+        { channelLead, Note( "E5" ), instrumentLead, 24, -1 },
     };
     for ( const Held &voice : held ) {
-        Strike( pattern, endingChordRow, voice.channel, voice.note, voice.channel == channelLead ? instrumentLead : instrumentPad,
-                voice.volume, voice.panning );
+        Strike( pattern, endingChordRow, voice.channel, voice.note, voice.instrument, voice.volume, voice.panning );
         for ( int row = endingChordRow + 1; row < pattern.rows; row++ ) {
             const double fall = std::pow( 10.0, -endingDecayDb * ( row - endingChordRow ) / 20.0 );
             pattern.At( row, voice.channel ).volume = Volume( static_cast<int>( std::lround( voice.volume * fall ) ) );

@@ -65,22 +65,21 @@ std::vector<std::vector<SoundFont::Zone>> ReadZones( size_t count, FirstBag firs
     return zones;
 }
 
-bool Has( const SoundFont::Zone &zone, uint16_t type ) {
+// The zone's generator of the type, or null when it has none.
+const SoundFont::Generator *FindGenerator( const SoundFont::Zone &zone, uint16_t type ) {
     for ( const SoundFont::Generator &generator : zone.generators ) {
         if ( generator.type == type ) {
-            return true;
+            return &generator;
         }
     }
-    return false;
+    return nullptr;
 }
 
+bool Has( const SoundFont::Zone &zone, uint16_t type ) { return FindGenerator( zone, type ) != nullptr; }
+
 int Amount( const SoundFont::Zone &zone, uint16_t type, int otherwise ) {
-    for ( const SoundFont::Generator &generator : zone.generators ) {
-        if ( generator.type == type ) {
-            return generator.amount;
-        }
-    }
-    return otherwise;
+    const SoundFont::Generator *generator = FindGenerator( zone, type );
+    return generator != nullptr ? generator->amount : otherwise;
 }
 
 // Whether the zone's key and velocity ranges (low byte the lowest, high byte the highest) hold them.
