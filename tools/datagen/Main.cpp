@@ -24,8 +24,9 @@
 
 namespace {
 
-// The instruments' samples: the General MIDI sound font of Debian's fluid-soundfont-gm.
-const char *const soundFontPath = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+// The instruments' samples: the General MIDI sound font of Debian's fluid-soundfont-gm, where
+// the build found it.
+const char *const soundFontPath = SOUND_FONT_PATH;
 
 struct Options {
     std::string fontPath;
