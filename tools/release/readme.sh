@@ -67,15 +67,8 @@ licence_heading() {
 }
 
 # readme_data_licences: the licences of what data.pak holds from elsewhere, the font's and the
-# sound font's, from the Debian packages the build read them from.
+# sound font's, from the Debian packages the build read them from on this machine.
 readme_data_licences() {
-    readme_font_licence
-    licence_heading "FluidR3_GM sound font (in data.pak's module: the sampled instruments)"
-    cat /usr/share/doc/fluid-soundfont-gm/copyright
-}
-
-# readme_font_licence: the font's licence, from Debian's console-setup-linux on this machine.
-readme_font_licence() {
     licence_heading "Terminus Font (in data.pak's font picture)"
     local fonts=/usr/share/doc/console-setup-linux/copyright.fonts.gz
     if [ -f "$fonts" ]; then
@@ -83,6 +76,8 @@ readme_font_licence() {
     else
         cat /usr/share/doc/console-setup-linux/copyright
     fi
+    licence_heading "FluidR3_GM sound font (in data.pak's module: the sampled instruments)"
+    cat /usr/share/doc/fluid-soundfont-gm/copyright
 }
 
 # common_licences FILE...: the texts in /usr/share/common-licenses that the files name, each
