@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 bool ParseWholeNumber( const char *text, long low, long high, long &value ) {
-    // strtol would also take leading white space and a plus sign.
-    if ( *text == '\0' || *text == ' ' || *text == '+' ) {
+    // strtol would also take leading white space of any kind and a plus sign: the first
+    // character after the optional minus must be a digit.
+    const char *digits = *text == '-' ? text + 1 : text;
+    if ( *digits < '0' || *digits > '9' ) {
         return false;
     }
     errno = 0;
