@@ -1,5 +1,7 @@
 #include "sound/ModuleReader.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <type_traits>
@@ -19,8 +21,11 @@ SDL_RWops *StreamOf( MREADER *reader ) {
 }
 
 // Reports success whatever the stream says: the loaders find a bad offset by what they read.
+// SDL's streams seek by int: an offset beyond its range is held at its end, so that it lands
+// past the stream's end (or before its start) as asked, not at the offset's low 32 bits.
 int Seek( MREADER *reader, long offset, int origin ) {
-    SDL_RWseek( StreamOf( reader ), offset, origin );
+    const long streamOffset = std::clamp<long>( offset, INT_MIN, INT_MAX );
+    SDL_RWseek( StreamOf( reader ), static_cast<int>( streamOffset ), origin );
     return seekSuccess;
 }
 

@@ -1,6 +1,7 @@
 // The module reader's five operations over a memory stream, as the module loader calls them.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -40,6 +41,13 @@ const ReaderCase readerCases[] = {
     { "SeekFromTheStart", 3, []( MREADER *r, Uint8 * ) -> long { return r->Seek( r, 1, SEEK_SET ); }, 0, 1, "" },
     { "SeekFromHere", 3, []( MREADER *r, Uint8 * ) -> long { return r->Seek( r, -2, SEEK_CUR ); }, 0, 1, "" },
     { "SeekFromTheEnd", 0, []( MREADER *r, Uint8 * ) -> long { return r->Seek( r, -1, SEEK_END ); }, 0, 3, "" },
+    // Offsets beyond an int's range, where long is wider: not cut to their low 32 bits (1 here).
+    { "SeekFarBeyondTheEndStaysAtTheEnd", 0,
+      []( MREADER *r, Uint8 * ) -> long { return r->Seek( r, LONG_MAX > INT_MAX ? 0x100000001L : INT_MAX, SEEK_SET ); },
+      0, 4, "" },
+    { "SeekFarBeforeTheStartStaysAtTheStart", 3,
+      []( MREADER *r, Uint8 * ) -> long { return r->Seek( r, LONG_MIN < INT_MIN ? -0xFFFFFFFEL : INT_MIN, SEEK_CUR ); },
+      0, 0, "" },
     { "SeekReportsSuccessWhenTheStreamFails", 2,
       []( MREADER *r, Uint8 * ) -> long {
           SDL_RWops *stream = reinterpret_cast<ModuleReader *>( r )->stream;
