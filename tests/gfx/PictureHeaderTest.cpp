@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "diag/Error.h"
@@ -45,37 +46,41 @@ std::string Packets( int count ) {
 enum class Format { Bmp, Tga };
 
 struct HeaderCase {
-    const char *what;
+    const char *name;
     Format format;
     std::string bytes;
     bool fits;
 };
 
+void PrintTo( const HeaderCase &c, std::ostream *out ) {
+    *out << c.name;
+}
+
 const HeaderCase headerCases[] = {
-    { "whole BMP", Format::Bmp, bmp, true },
-    { "BMP without the last row's padding", Format::Bmp, Cut( bmp, 1 ), true },
-    { "BMP short of a pixel", Format::Bmp, Cut( bmp, 2 ), false },
-    { "BMP of 30000x30000 in 64 bytes", Format::Bmp, ClaimedBMP( { 30000, 30000, 24, 0, std::string( 64, '\0' ) } ), false },
-    { "BMP of 30000x30000 from the top", Format::Bmp, ClaimedBMP( { 30000, -30000, 24, 0, std::string( 64, '\0' ) } ), false },
-    { "BMP of 1x2^31-1 at 1 bit", Format::Bmp, ClaimedBMP( { 1, 0x7FFFFFFF, 1, 0, std::string( 64, '\0' ) } ), false },
-    { "BMP of 2^31-1x1 at 32 bits", Format::Bmp, ClaimedBMP( { 0x7FFFFFFF, 1, 32, 0, std::string( 64, '\0' ) } ), false },
-    { "RLE8 BMP that spells out its pixels", Format::Bmp, ClaimedBMP( { 255, 10, 8, 1, Runs( 10 ) } ), true },
-    { "RLE8 BMP of 8000x8000 that ends at once", Format::Bmp, ClaimedBMP( { 8000, 8000, 8, 1, Runs( 0 ) } ), false },
-    { "RLE4 BMP of 8000x8000 in 200 bytes", Format::Bmp, ClaimedBMP( { 8000, 8000, 4, 2, Runs( 100 ) } ), false },
-    { "JPEG inside a BMP header", Format::Bmp, ClaimedBMP( { 16, 16, 24, 4, std::string( 1024, '\0' ) } ), false },
-    { "no BMP at all", Format::Bmp, "GIF89a and more bytes than a header", true },
-    { "BMP signature alone", Format::Bmp, "BM", false },
-    { "BMP headers cut short", Format::Bmp, bmp.substr( 0, 40 ), false },
-    { "BMP header of an unknown size", Format::Bmp, bmp.substr( 0, 14 ) + std::string( "\x20\0\0\0", 4 ) + bmp.substr( 18 ), false },
-    { "BMP of negative width", Format::Bmp, ClaimedBMP( { -16, 16, 24, 0, std::string( 1024, '\0' ) } ), false },
-    { "one byte", Format::Bmp, "B", true },
-    { "whole TGA", Format::Tga, tga, true },
-    { "TGA short of a byte", Format::Tga, Cut( tga, 1 ), false },
-    { "TGA of 65535x65535 in 64 bytes", Format::Tga, ClaimedTGA( { 65535, 65535, 32, 2, std::string( 64, '\0' ) } ), false },
-    { "RLE TGA with a packet for every 128 pixels", Format::Tga, ClaimedTGA( { 128, 3, 24, 10, Packets( 3 ) } ), true },
-    { "RLE TGA a packet short", Format::Tga, ClaimedTGA( { 128, 3, 24, 10, Packets( 2 ) } ), false },
-    { "TGA of a type the reader does not take", Format::Tga, ClaimedTGA( { 65535, 65535, 32, 32, "" } ), true },
-    { "TGA header cut short", Format::Tga, tga.substr( 0, 10 ), true },
+    { "WholeBmp", Format::Bmp, bmp, true },
+    { "BmpWithoutTheLastRowsPadding", Format::Bmp, Cut( bmp, 1 ), true },
+    { "BmpShortOfAPixel", Format::Bmp, Cut( bmp, 2 ), false },
+    { "Bmp30000x30000In64Bytes", Format::Bmp, ClaimedBMP( { 30000, 30000, 24, 0, std::string( 64, '\0' ) } ), false },
+    { "Bmp30000x30000FromTheTop", Format::Bmp, ClaimedBMP( { 30000, -30000, 24, 0, std::string( 64, '\0' ) } ), false },
+    { "BmpOfTheLargestHeightAt1Bit", Format::Bmp, ClaimedBMP( { 1, 0x7FFFFFFF, 1, 0, std::string( 64, '\0' ) } ), false },
+    { "BmpOfTheLargestWidthAt32Bits", Format::Bmp, ClaimedBMP( { 0x7FFFFFFF, 1, 32, 0, std::string( 64, '\0' ) } ), false },
+    { "Rle8BmpThatSpellsOutItsPixels", Format::Bmp, ClaimedBMP( { 255, 10, 8, 1, Runs( 10 ) } ), true },
+    { "Rle8Bmp8000x8000ThatEndsAtOnce", Format::Bmp, ClaimedBMP( { 8000, 8000, 8, 1, Runs( 0 ) } ), false },
+    { "Rle4Bmp8000x8000In200Bytes", Format::Bmp, ClaimedBMP( { 8000, 8000, 4, 2, Runs( 100 ) } ), false },
+    { "JpegInsideABmpHeader", Format::Bmp, ClaimedBMP( { 16, 16, 24, 4, std::string( 1024, '\0' ) } ), false },
+    { "NoBmpAtAll", Format::Bmp, "GIF89a and more bytes than a header", true },
+    { "BmpSignatureAlone", Format::Bmp, "BM", false },
+    { "BmpHeadersCutShort", Format::Bmp, bmp.substr( 0, 40 ), false },
+    { "BmpHeaderOfAnUnknownSize", Format::Bmp, bmp.substr( 0, 14 ) + std::string( "\x20\0\0\0", 4 ) + bmp.substr( 18 ), false },
+    { "BmpOfNegativeWidth", Format::Bmp, ClaimedBMP( { -16, 16, 24, 0, std::string( 1024, '\0' ) } ), false },
+    { "OneByte", Format::Bmp, "B", true },
+    { "WholeTga", Format::Tga, tga, true },
+    { "TgaShortOfAByte", Format::Tga, Cut( tga, 1 ), false },
+    { "Tga65535x65535In64Bytes", Format::Tga, ClaimedTGA( { 65535, 65535, 32, 2, std::string( 64, '\0' ) } ), false },
+    { "RleTgaWithAPacketForEvery128Pixels", Format::Tga, ClaimedTGA( { 128, 3, 24, 10, Packets( 3 ) } ), true },
+    { "RleTgaAPacketShort", Format::Tga, ClaimedTGA( { 128, 3, 24, 10, Packets( 2 ) } ), false },
+    { "TgaOfATypeTheReaderDoesNotTake", Format::Tga, ClaimedTGA( { 65535, 65535, 32, 32, "" } ), true },
+    { "TgaHeaderCutShort", Format::Tga, tga.substr( 0, 10 ), true },
 };
 
 class PictureHeader : public testing::TestWithParam<HeaderCase> {};
@@ -92,13 +97,13 @@ TEST_P( PictureHeader, RefusesWhatTheDataCannotHold ) {
     ASSERT_NE( stream, nullptr );
     SDL_RWseek( stream, static_cast<int>( before.size() ), RW_SEEK_SET );
     const bool fits = check.format == Format::Bmp ? BmpFitsStream( stream ) : TgaFitsStream( stream );
-    EXPECT_EQ( fits, check.fits ) << check.what;
+    EXPECT_EQ( fits, check.fits );
     EXPECT_EQ( SDL_RWtell( stream ), static_cast<int>( before.size() ) );
     SDL_RWclose( stream );
 }
 
 INSTANTIATE_TEST_SUITE_P( Table, PictureHeader, testing::ValuesIn( headerCases ),
-    []( const testing::TestParamInfo<HeaderCase> &info ) { return "Case" + std::to_string( info.index ); } );
+    []( const testing::TestParamInfo<HeaderCase> &info ) { return info.param.name; } );
 
 // Without the check, the TGA reader keeps a 256 MB picture of nothing, and SDL's BMP reader asks
 // for the 2.7 GB its header claims before it finds the data missing. The peak of mapped memory
