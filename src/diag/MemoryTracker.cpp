@@ -47,14 +47,9 @@ const char *const tableRow =
 
 // One lock for the whole tracker. Recursive, because the operations call one another
 // (a release validates, validation logs); it allocates nothing, so any thread may take it
-// at any time, even during static initialisation.
-#if defined( __EMSCRIPTEN__ )
-// The browser build has one thread, and its C library's locks do nothing; it has no
-// recursive initializer either.
-pthread_mutex_t trackerMutex = PTHREAD_MUTEX_INITIALIZER;
-#else
+// at any time, even during static initialisation. The initializer as glibc names it;
+// src/diag/CMakeLists.txt gives that name to what the other C libraries have instead.
 pthread_mutex_t trackerMutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-#endif
 
 class TrackerLock {
 public:

@@ -104,14 +104,12 @@ ZoomSteps ZoomStepsFor( double zoom, double angle, float dx, float dy ) {
 }
 
 // Built twice, for AVX2 and for plain SSE2, the better one picked when the program loads: the
-// same intrinsics, but three-operand instructions save the many register copies. Not under
-// ThreadSanitizer, whose run-time is not ready yet when the loader asks which one to use; not
-// with clang 14, which emits no symbol for the variants of a C++ function called from another
-// file (the fuzz build); not for Windows, whose loader has no ifunc to pick with.
-#if defined( __SANITIZE_THREAD__ ) || defined( __clang__ ) || defined( _WIN32 )
-#define ZOOM_VARIANTS
-#else
+// same intrinsics, but three-operand instructions save the many register copies. The build
+// says where the loader can pick (ORBIVOLTA_ZOOM_CLONES, src/fx/CMakeLists.txt).
+#if ORBIVOLTA_ZOOM_CLONES
 #define ZOOM_VARIANTS __attribute__(( target_clones( "avx2", "default" ) ))
+#else
+#define ZOOM_VARIANTS
 #endif
 
 ZOOM_VARIANTS
