@@ -76,7 +76,7 @@ while IFS='|' read -r _ folderCell _ _ usesCell _; do
         if grep -q 'everything above' <<<"$words"; then
             for above in "${folders[@]:0:index}"; do
                 gives+=" layer:$(basename "$above")"
-                for word in ${allowed[$above]}; do
+                for word in ${allowed[$above]:-}; do
                     [[ $word == library:* ]] && gives+=" $word"
                 done
             done
@@ -111,7 +111,7 @@ for folder in "${folders[@]}"; do
         [ -f "$path" ] || continue
         file=${path#"$root"/}
         files=$((files + 1))
-        may=" ${allowed[$folder]} ${fileAllowed[$file]:-} "
+        may=" ${allowed[$folder]:-} ${fileAllowed[$file]:-} "
         while IFS=: read -r line text; do
             header=$(sed -E 's/^[^<"]*[<"]([^>"]*)[>"].*/\1/' <<<"$text")
             checked=$((checked + 1))
