@@ -92,6 +92,8 @@ TEST_F( Generator, RefusesWhatItCannotUse ) {
         { { "--font", DATAGEN_PATH, "--pak", pak }, 1, "not a PSF console font" },
         { { "--font", "/usr/share/consolefonts/Lat15-Terminus16.psf.gz", "--pak", pak }, 1, "the font picture needs 8x14" },
         { { "--font", font, "--pak", folder + "/no/such/folder/data.pak" }, 1, "cannot create" },
+        { { "--font", font, "--pak", pak, "--sound-font", folder + "/missing.sf2" }, 1, "fluid-soundfont-gm" },
+        { { "--font", font, "--pak", pak, "--sound-font", font }, 1, "fluid-soundfont-gm" },
     };
     for ( const Case &c : cases ) {
         SCOPED_TRACE( testing::PrintToString( c.arguments ) );

@@ -1,12 +1,13 @@
 // datagen: makes the demo's data archive from its own pictures, font picture and music.
 //
-//   datagen --font FONT.psf.gz --pak data.pak [--members FOLDER]
+//   datagen --font FONT.psf.gz --pak data.pak [--members FOLDER] [--sound-font FONT.sf2]
 //       paints the pictures, composes the module and packs the seven members; with --members
 //       the same members are also written as files under FOLDER (data/...), for a look at them.
-//   datagen --short-module PATH
+//   datagen --short-module PATH [--sound-font FONT.sf2]
 //       writes a short test module: every position up to the last scene's, 16 rows each,
 //       about 8 s in all.
-// Both read the instruments' samples from the sound font at soundFontPath.
+// Both read the instruments' samples from the sound font given, or else from the one the build
+// found.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,11 +25,12 @@
 
 namespace {
 
-// The instruments' samples: the General MIDI sound font of Debian's fluid-soundfont-gm, where
-// the build found it.
-const char *const soundFontPath = SOUND_FONT_PATH;
+// The instruments' samples when no --sound-font is given: the General MIDI sound font of
+// Debian's fluid-soundfont-gm, where the build found it.
+const char *const defaultSoundFontPath = SOUND_FONT_PATH;
 
 struct Options {
+    std::string soundFontPath = defaultSoundFontPath;
     std::string fontPath;
     std::string pakPath;
     std::string membersFolder;
@@ -36,8 +38,8 @@ struct Options {
 };
 
 int Usage() {
-    std::fprintf( stderr, "usage: datagen --font FONT.psf.gz --pak data.pak [--members FOLDER]\n"
-                          "       datagen --short-module PATH\n" );
+    std::fprintf( stderr, "usage: datagen --font FONT.psf.gz --pak data.pak [--members FOLDER] [--sound-font FONT.sf2]\n"
+                          "       datagen --short-module PATH [--sound-font FONT.sf2]\n" );
     return 2;
 }
 
@@ -49,6 +51,7 @@ bool ParseOptions( int argc, char **argv, Options &options ) {
         if ( std::strcmp( argv[i], "--pak" ) == 0 ) target = &options.pakPath;
         if ( std::strcmp( argv[i], "--members" ) == 0 ) target = &options.membersFolder;
         if ( std::strcmp( argv[i], "--short-module" ) == 0 ) target = &options.shortModulePath;
+        if ( std::strcmp( argv[i], "--sound-font" ) == 0 ) target = &options.soundFontPath;
         if ( target == nullptr || !hasValue ) {
             return false;
         }
@@ -121,6 +124,7 @@ int main( int argc, char **argv ) {
     }
     SoundFont soundFont;
     std::string error;
+    const char *const soundFontPath = options.soundFontPath.c_str();
     if ( !soundFont.Open( soundFontPath, error ) ) {
         std::fprintf( stderr, "datagen: %s: %s; the instruments' samples come from this sound font, installed by the Debian package fluid-soundfont-gm\n",
                       soundFontPath, error.c_str() );
