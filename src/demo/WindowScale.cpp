@@ -1,6 +1,8 @@
 // What every platform's window shares: the size rule and the fullscreen keys.
 #include "demo/Window.h"
 
+#include "gfx/WholePixels.h"
+
 namespace {
 
 const int desktopShareNumerator = 4;    // the window fits in 4/5 of the desktop
@@ -12,10 +14,8 @@ int AutomaticScale( int desktopWidth, int desktopHeight, int displaySize ) {
     if ( desktopWidth <= 0 || desktopHeight <= 0 || displaySize <= 0 ) {
         return 1;
     }
-    const int fitsHeight = desktopHeight * desktopShareNumerator / ( desktopShareDenominator * displaySize );
-    const int fitsWidth = desktopWidth * desktopShareNumerator / ( desktopShareDenominator * displaySize );
-    const int scale = fitsHeight < fitsWidth ? fitsHeight : fitsWidth;
-    return scale > 1 ? scale : 1;
+    return LargestWholeScale( desktopWidth * desktopShareNumerator / desktopShareDenominator,
+                              desktopHeight * desktopShareNumerator / desktopShareDenominator, displaySize, displaySize );
 }
 
 bool IsFullscreenToggle( const SDL_keysym &key ) {
