@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>  // setenv, getenv: sdl12-compat reads its settings from the environment
-#include <cstring>
 
 #include "gfx/VideoMode.h"
 
@@ -12,13 +11,6 @@ namespace {
 
 const char *const scalingVariable = "SDL12COMPAT_WINDOW_SCALING";
 const char *const scaleMethodVariable = "SDL12COMPAT_SCALE_METHOD";
-
-// The dummy and offscreen drivers, whose windows nobody sees on any desktop.
-bool OnHeadlessDriver() {
-    char name[32] = "";
-    return SDL_VideoDriverName( name, sizeof( name ) ) != nullptr &&
-           ( strcmp( name, "dummy" ) == 0 || strcmp( name, "offscreen" ) == 0 );
-}
 
 // The desktop's size as SDL reports it before any mode is set; 0 when it cannot say.
 void DesktopSize( int &width, int &height ) {
@@ -31,7 +23,7 @@ void DesktopSize( int &width, int &height ) {
 // the environment.
 void ChooseWindowScale( int scale, int displaySize ) {
     if ( scale == 0 ) {
-        if ( getenv( scalingVariable ) != nullptr || OnHeadlessDriver() ) {
+        if ( getenv( scalingVariable ) != nullptr || OnHeadlessVideoDriver() ) {
             return;
         }
         int width = 0;

@@ -10,6 +10,9 @@
 // The largest whole factor whose window of displaySize pixels square fits in 80 % of the
 // desktop's height and width; at least 1, and 1 when the desktop's size is unknown (0 or less).
 int             AutomaticScale( int desktopWidth, int desktopHeight, int displaySize );
+// True on SDL's dummy or offscreen video driver (src/diag/HeadlessDriver.h), which have no
+// desktop to fit.
+bool            OnHeadlessVideoDriver();
 // F11, or Enter with Alt held.
 bool            IsFullscreenToggle( const SDL_keysym &key );
 

@@ -1,6 +1,7 @@
-// What every platform's window shares: the size rule and the fullscreen keys.
+// What every platform's window shares: the size rule, the headless drivers and the fullscreen keys.
 #include "demo/Window.h"
 
+#include "diag/HeadlessDriver.h"
 #include "gfx/WholePixels.h"
 
 namespace {
@@ -16,6 +17,11 @@ int AutomaticScale( int desktopWidth, int desktopHeight, int displaySize ) {
     }
     return LargestWholeScale( desktopWidth * desktopShareNumerator / desktopShareDenominator,
                               desktopHeight * desktopShareNumerator / desktopShareDenominator, displaySize, displaySize );
+}
+
+bool OnHeadlessVideoDriver() {
+    char name[32] = "";
+    return IsHeadlessVideoDriver( SDL_VideoDriverName( name, sizeof( name ) ) );
 }
 
 bool IsFullscreenToggle( const SDL_keysym &key ) {
