@@ -20,7 +20,7 @@
 
 namespace {
 
-const char *const exitTitle = "Orbivolta";
+const char *const title = "Orbivolta";  // the window's and the exit line's
 const Uint32 frameWaitWithF1 = 30;     // ms
 const int usageExitStatus = 2;
 const int displaySide = 256;            // pixels, the width and height of the mode string
@@ -126,6 +126,8 @@ int SDL_main( int argc, char *argv[] ) {
     }
     PrepareWindow();
     SDL_Init( SDL_INIT_EVERYTHING );
+    // The window's title and its icon's name, set before the window opens.
+    SDL_WM_SetCaption( title, title );
     try {
         RefuseAnUnseenDisplay();
         Screen.sdlSurface = OpenWindow( demoModeString, options.scale, displaySide );
@@ -144,7 +146,7 @@ int SDL_main( int argc, char *argv[] ) {
         FramePacer pacer( options.paced ? DesktopRefreshRate() : 0 );
         RunFrames( run, options, pulledSound, options.paced ? &pacer : nullptr );
 
-        printf( "%s  [average FPS=%i]\n", exitTitle, frameClock.averageFps );
+        printf( "%s  [average FPS=%i]\n", title, frameClock.averageFps );
         run.music.Free();
         CloseSound();
     } catch ( const Error &error ) {

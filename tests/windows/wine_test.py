@@ -11,9 +11,10 @@ Cases:
   short     the short test module (a disk override data\\zik.xm) plays into a private PulseAudio
             null sink to the last scene by itself: status 0, the exit line in stdout.txt, no
             stderr.txt, no leaks in memleaks.log, and the sink's monitor is not silent.
-  scene     the window is a whole multiple of 256 on the desktop, made of whole-pixel blocks; at
-            the face scene it shows the native capture's frame of the same song moment (by
-            structure, as the browser tests compare); Escape ends the demo with its exit line.
+  scene     the window, titled Orbivolta, is a whole multiple of 256 on the desktop, made of
+            whole-pixel blocks; at the face scene it shows the native capture's frame of the same
+            song moment (by structure, as the browser tests compare); Escape ends the demo with
+            its exit line.
   damaged   a damaged data.pak shows the message box, captioned "Error", with the native demo's
             message also in stderr.txt; Return dismisses it and the demo exits with status 0.
   override  a disk override data\\font.bmp is read instead of the archive's member (a broken one
@@ -297,7 +298,8 @@ def case_scene(build, native, shots):
     with Xvfb("1280x1024") as xvfb:
         env = dict(wine_environment(build), DISPLAY=xvfb.display)
         run.start(["--no-sound", "--trace", "trace.txt"], env)
-        window = wait_for_window(xvfb.display, "^SDL_app$", 20)
+        # Found by its title, which is the program's name, not SDL's default.
+        window = wait_for_window(xvfb.display, "^Orbivolta$", 20)
         _, _, width, height = window_geometry(xvfb.display, window)
         # 3x on a 1024-line desktop: 768 is the largest multiple of 256 within 80 % of its height.
         check((width, height) == (768, 768), "the window is %dx%d, not 768x768" % (width, height))
