@@ -70,6 +70,15 @@ void RefuseAnUnseenDisplay() {
                  x11Set ? x11 : "(unset)", waylandSet ? wayland : "(unset)", headless );
 }
 
+// Every subsystem, the sound on its own: when one of them fails inside SDL_Init, SDL 2 beneath
+// sdl12-compat leaves all of them unstarted, and no later call starts the video again. A sound
+// driver that is not there would leave the desktop's size unknown and the window at 1x. The
+// sound's failure is OpenSound's to report.
+void StartSdl() {
+    SDL_Init( SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO );
+    SDL_InitSubSystem( SDL_INIT_AUDIO );
+}
+
 // Events and keyboard: Escape or a close request ends the demo after this frame; F11 or
 // Alt+Enter toggles fullscreen; F1 held makes the frame wait, before the clock reads the time.
 bool HandleInput() {
@@ -125,7 +134,7 @@ int SDL_main( int argc, char *argv[] ) {
         return status;
     }
     PrepareWindow();
-    SDL_Init( SDL_INIT_EVERYTHING );
+    StartSdl();
     // The window's title and its icon's name, set before the window opens.
     SDL_WM_SetCaption( title, title );
     try {
