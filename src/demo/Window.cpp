@@ -1,10 +1,12 @@
 // The window with sdl12-compat: it scales what is presented to the window, by whole pixels
-// when asked, and toggles fullscreen itself; both are set through the environment.
+// when asked, and toggles fullscreen itself; the scale is set through the environment, the
+// whole pixels on SDL 2's renderer beneath it.
 #include "demo/Window.h"
 
 #include <cstdio>
 #include <cstdlib>  // setenv, getenv: sdl12-compat reads its settings from the environment
 
+#include "demo/WindowRenderer.h"
 #include "gfx/VideoMode.h"
 
 namespace {
@@ -53,7 +55,11 @@ void PrepareWindow() {
 
 SDL_Surface *OpenWindow( const char *modeString, int scale, int displaySize ) {
     ChooseWindowScale( scale, displaySize );
-    return SetVideoModeFromString( modeString );
+    SDL_Surface *display = SetVideoModeFromString( modeString );
+    if ( display != nullptr ) {
+        KeepWholePixels();
+    }
+    return display;
 }
 
 void PresentWindow( SDL_Surface *display ) {
@@ -62,4 +68,5 @@ void PresentWindow( SDL_Surface *display ) {
 
 void ToggleFullscreen( SDL_Surface *display ) {
     SDL_WM_ToggleFullScreen( display );
+    KeepWholePixels();
 }

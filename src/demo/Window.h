@@ -28,5 +28,6 @@ void            PrepareWindow();
 SDL_Surface *   OpenWindow( const char *modeString, int scale, int displaySize );
 // Shows the frame drawn on the display surface.
 void            PresentWindow( SDL_Surface *display );
-// Fullscreen on or off; in fullscreen the picture is scaled to fit with its aspect kept.
+// Fullscreen on or off; in fullscreen the picture is the largest whole multiple that fits,
+// between black bars.
 void            ToggleFullscreen( SDL_Surface *display );
