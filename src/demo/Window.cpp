@@ -7,6 +7,7 @@
 #include <cstdlib>  // setenv, getenv: sdl12-compat reads its settings from the environment
 
 #include "demo/WindowRenderer.h"
+#include "demo/WindowScaleNote.h"
 #include "gfx/VideoMode.h"
 
 namespace {
@@ -41,7 +42,7 @@ void ChooseWindowScale( int scale, int displaySize ) {
 }  // namespace
 
 const char *WindowScaleUsageNote() {
-    return ", unless\n                     SDL12COMPAT_WINDOW_SCALING is set";
+    return sdl12CompatScaleNote;
 }
 
 void PrepareWindow() {

@@ -24,8 +24,10 @@ Cases:
 Screenshots go to WINDOWS_BUILD/screenshots/.
 """
 import array
+import ast
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -38,7 +40,6 @@ from web_test import Compare, pixels, same_scene  # noqa: E402  the browser test
 ROW_MS = 120           # speed 6 at 125 BPM
 POSITION_MS = 64 * ROW_MS
 EXIT_LINE = "Orbivolta  [average FPS="
-SDL12COMPAT_SCALE_NOTE = ", unless\n                     SDL12COMPAT_WINDOW_SCALING is set"
 WINE64 = shutil.which("wine64") or "/usr/lib/wine/wine64"   # Debian puts its loader off PATH
 
 
@@ -50,6 +51,15 @@ def fail(message):
 def check(condition, message):
     if not condition:
         fail(message)
+
+
+def scale_note():
+    """The Linux usage's note on sdl12-compat's scaling variable, from the one line that holds it."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "demo", "WindowScaleNote.h")
+    with open(header) as source:
+        found = re.search(r'^const char \*const sdl12CompatScaleNote = (".*");$', source.read(), re.M)
+    check(found is not None, "no note in %s" % header)
+    return ast.literal_eval(found.group(1))
 
 
 def wine_environment(build):
@@ -415,8 +425,9 @@ def case_options(build, native, shots):
                                        timeout=30)
         expected = native_result.stdout if file_name == "stdout.txt" else native_result.stderr
         # The usage there leaves out sdl12-compat's scaling variable, which nothing reads.
-        check(SDL12COMPAT_SCALE_NOTE in expected, "%s: the native usage has no %r" % (name, SDL12COMPAT_SCALE_NOTE))
-        expected = expected.replace(SDL12COMPAT_SCALE_NOTE, "")
+        note = scale_note()
+        check(note in expected, "%s: the native usage has no %r" % (name, note))
+        expected = expected.replace(note, "")
         run = Run(build, "options-" + name)
         run.start(args, env)
         status = run.wait(30)
