@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -170,19 +169,19 @@ CaptureResult Capture( const CaptureOptions &options ) {
 }  // namespace
 
 int main( int argc, char *argv[] ) {
-    if ( argc == 2 && ( strcmp( argv[1], "--help" ) == 0 || strcmp( argv[1], "-h" ) == 0 ) ) {
-        fputs( CaptureUsage(), stdout );
-        return 0;
-    }
-    if ( argc == 2 && strcmp( argv[1], "--version" ) == 0 ) {
-        printf( "orbivolta-capture %s\n", ReleaseVersion() );
-        return 0;
-    }
     CaptureOptions options;
     std::string problem;
     if ( !ParseCaptureOptions( argc, argv, options, problem ) ) {
         fprintf( stderr, "orbivolta-capture: %s\n%s", problem.c_str(), CaptureUsage() );
         return 2;
+    }
+    if ( options.help ) {
+        fputs( CaptureUsage(), stdout );
+        return 0;
+    }
+    if ( options.version ) {
+        printf( "orbivolta-capture %s\n", ReleaseVersion() );
+        return 0;
     }
 
     // No window and no display server: the display is a surface in memory. No audio device

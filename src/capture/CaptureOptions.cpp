@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/CommandLine.h"
 #include "base/WholeNumber.h"
 #include "capture/VirtualClock.h"
 
@@ -41,48 +42,58 @@ bool ParseFrameSize( const std::string &text, CaptureOptions &options ) {
 
 bool ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::string &problem ) {
     for ( int i = 1; i < argc; i++ ) {
-        const std::string argument = argv[i];
-        if ( argument == "--fps" || argument == "--frame" || argument == "--at" || argument == "--until" ) {
-            if ( i + 1 >= argc ) {
-                problem = argument + " needs a number";
+        const CommandArgument argument = ReadArgument( argv[i] );
+        if ( AsksForHelp( argument ) || AsksForVersion( argument ) ) {
+            if ( AsksForVersion( argument ) && argument.inlineValue != nullptr ) {
+                problem = "--version takes no value";
                 return false;
             }
-            const char *value = argv[++i];
+            options.help = AsksForHelp( argument );
+            options.version = AsksForVersion( argument );
+            return true;
+        }
+        const std::string name = argument.name;
+        if ( name == "--fps" || name == "--frame" || name == "--at" || name == "--until" ) {
+            const char *value = OptionValue( argument, argc, argv, i );
+            if ( value == nullptr ) {
+                problem = name + " needs a number";
+                return false;
+            }
             long number = 0;
-            if ( argument == "--fps" ) {
+            if ( name == "--fps" ) {
                 if ( !ParseWholeNumber( value, 1, maxFps, number ) ) {
                     problem = "--fps takes a whole number from 1 to 1000, not '" + std::string( value ) + "'";
                     return false;
                 }
                 options.fps = static_cast<int>( number );
-            } else if ( !ParseWholeNumber( value, 0, argument == "--frame" ? LONG_MAX : maxTimeMs, number ) ) {
-                problem = argument + " takes a whole number from 0, not '" + std::string( value ) + "'";
+            } else if ( !ParseWholeNumber( value, 0, name == "--frame" ? LONG_MAX : maxTimeMs, number ) ) {
+                problem = name + " takes a whole number from 0, not '" + std::string( value ) + "'";
                 return false;
-            } else if ( argument == "--frame" ) {
+            } else if ( name == "--frame" ) {
                 options.frame = number;
-            } else if ( argument == "--at" ) {
+            } else if ( name == "--at" ) {
                 options.atMs = number;
             } else {
                 options.untilMs = number;
             }
-        } else if ( argument == "--size" ) {
-            if ( i + 1 >= argc ) {
+        } else if ( name == "--size" ) {
+            const char *value = OptionValue( argument, argc, argv, i );
+            if ( value == nullptr ) {
                 problem = "--size needs WIDTHxHEIGHT";
                 return false;
             }
-            const std::string value = argv[++i];
             if ( !ParseFrameSize( value, options ) ) {
-                problem = "--size takes WIDTHxHEIGHT, each a whole number from 256 to 4096, not '" + value + "'";
+                problem = "--size takes WIDTHxHEIGHT, each a whole number from 256 to 4096, not '" + std::string( value ) + "'";
                 return false;
             }
-        } else if ( argument.size() > 1 && argument[0] == '-' ) {
-            problem = "unknown option '" + argument + "'";
+        } else if ( LooksLikeOption( argument ) ) {
+            problem = "unknown option '" + std::string( argument.whole ) + "'";
             return false;
         } else if ( !options.output.empty() ) {
-            problem = "one OUTPUT only, not also '" + argument + "'";
+            problem = "one OUTPUT only, not also '" + std::string( argument.whole ) + "'";
             return false;
         } else {
-            options.output = argument;
+            options.output = argument.whole;
         }
     }
     if ( options.output.empty() ) {
@@ -133,7 +144,8 @@ const char *CaptureUsage() {
            "  that comes first. SIGINT or SIGTERM ends it after the current frame.\n"
            "  --size WxH: every frame W x H pixels (256 to 4096 each; 256x256 unless given), the\n"
            "  256x256 picture in it scaled by whole pixels as large as it fits, on black.\n"
-           "  --version prints the release's number.\n"
+           "  --version prints the release's number, --help this text. Every option with a value\n"
+           "  takes it as the next argument or after an =, as in --fps=30.\n"
            "  OUTPUT a folder: numbered PNG frames, sound.wav and frames.txt\n"
            "         NAME.mp4: H.264 video with AAC sound, made by ffmpeg\n"
            "         NAME.png: with --frame N or --at MS, that one frame\n";

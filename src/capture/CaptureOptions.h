@@ -19,9 +19,12 @@ struct CaptureOptions {
     int         height = 256;           // px
     std::string output;
     OutputKind  kind = OutputKind::Folder;
+    bool        help = false;           // print the usage and end
+    bool        version = false;        // print the release's number and end
 };
 
-// False with the reason in problem when the arguments do not make a capture.
+// False with the reason in problem when the arguments do not make a capture. They follow the
+// rules of src/base/CommandLine.h: --help and --version end the parsing, and need no OUTPUT.
 bool        ParseCaptureOptions( int argc, char **argv, CaptureOptions &options, std::string &problem );
 // The lines that explain the command line.
 const char *CaptureUsage();

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char *const exitTitle = "Orbivolta";
+const char *const title = "Orbivolta";  // the window's and the exit line's
 const Uint32 frameWaitWithF1 = 30;     // ms
 const int usageExitStatus = 2;
 const int displaySide = 256;            // pixels, the width and height of the mode string
@@ -68,6 +68,15 @@ void RefuseAnUnseenDisplay() {
     }
     throw Error( "Cannot open the display: no display server answers at DISPLAY=%s WAYLAND_DISPLAY=%s; %s",
                  x11Set ? x11 : "(unset)", waylandSet ? wayland : "(unset)", headless );
+}
+
+// Every subsystem, the sound on its own: when one of them fails inside SDL_Init, SDL 2 beneath
+// sdl12-compat leaves all of them unstarted, and no later call starts the video again. A sound
+// driver that is not there would leave the desktop's size unknown and the window at 1x. The
+// sound's failure is OpenSound's to report.
+void StartSdl() {
+    SDL_Init( SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO );
+    SDL_InitSubSystem( SDL_INIT_AUDIO );
 }
 
 // Events and keyboard: Escape or a close request ends the demo after this frame; F11 or
@@ -125,7 +134,9 @@ int SDL_main( int argc, char *argv[] ) {
         return status;
     }
     PrepareWindow();
-    SDL_Init( SDL_INIT_EVERYTHING );
+    StartSdl();
+    // The window's title and its icon's name, set before the window opens.
+    SDL_WM_SetCaption( title, title );
     try {
         RefuseAnUnseenDisplay();
         Screen.sdlSurface = OpenWindow( demoModeString, options.scale, displaySide );
@@ -144,7 +155,7 @@ int SDL_main( int argc, char *argv[] ) {
         FramePacer pacer( options.paced ? DesktopRefreshRate() : 0 );
         RunFrames( run, options, pulledSound, options.paced ? &pacer : nullptr );
 
-        printf( "%s  [average FPS=%i]\n", exitTitle, frameClock.averageFps );
+        printf( "%s  [average FPS=%i]\n", title, frameClock.averageFps );
         run.music.Free();
         CloseSound();
     } catch ( const Error &error ) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/CommandLine.h"
 #include "base/WholeNumber.h"
 #include "demo/Window.h"
 
@@ -33,36 +34,13 @@ const char *const usageAfterScaleNote =
     "  --help             this text\n"
     "  Keys: Escape ends, F11 or Alt+Enter toggles fullscreen, F1 held slows the frames.\n";
 
-// One argument split at its "=": "--scale=3" is the name "--scale" with the value "3".
-struct Argument {
-    const char *whole;
-    char        name[64];               // terminated; a longer name is no option of ours
-    const char *inlineValue;            // after the "=", or null
-};
-
-Argument SplitArgument( const char *text ) {
-    Argument argument = { text, {}, nullptr };
-    const char *equals = strncmp( text, "--", 2 ) == 0 ? strchr( text, '=' ) : nullptr;
-    const size_t nameLength = equals != nullptr ? static_cast<size_t>( equals - text ) : strlen( text );
-    if ( nameLength < sizeof( argument.name ) ) {
-        memcpy( argument.name, text, nameLength );
-        argument.name[nameLength] = '\0';
-    }
-    argument.inlineValue = equals != nullptr ? equals + 1 : nullptr;
-    return argument;
-}
-
-bool Is( const Argument &argument, const char *name ) {
-    return strcmp( argument.name, name ) == 0;
-}
-
 // Sets the option of a flag; false when the argument is no flag.
-bool TakeFlag( const Argument &argument, DemoOptions &options ) {
-    if ( Is( argument, "--fullscreen" ) ) {
+bool TakeFlag( const CommandArgument &argument, DemoOptions &options ) {
+    if ( Named( argument, "--fullscreen" ) ) {
         options.fullscreen = true;
-    } else if ( Is( argument, "--paced" ) ) {
+    } else if ( Named( argument, "--paced" ) ) {
         options.paced = true;
-    } else if ( Is( argument, "--no-sound" ) ) {
+    } else if ( Named( argument, "--no-sound" ) ) {
         options.noSound = true;
     } else {
         return false;
@@ -71,15 +49,15 @@ bool TakeFlag( const Argument &argument, DemoOptions &options ) {
 }
 
 // Sets the option from its value; false with the reason when the value does not fit it.
-bool TakeValue( const Argument &argument, const char *value, DemoOptions &options, char *problem, size_t problemSize ) {
+bool TakeValue( const CommandArgument &argument, const char *value, DemoOptions &options, char *problem, size_t problemSize ) {
     long number = 0;
-    if ( Is( argument, "--scale" ) ) {
+    if ( Named( argument, "--scale" ) ) {
         if ( !ParseWholeNumber( value, 1, maxScale, number ) ) {
             snprintf( problem, problemSize, "--scale takes a whole number from 1 to %li, not '%s'", maxScale, value );
             return false;
         }
         options.scale = static_cast<int>( number );
-    } else if ( Is( argument, "--sync" ) ) {
+    } else if ( Named( argument, "--sync" ) ) {
         if ( strcmp( value, "mixer" ) == 0 ) {
             options.sync = SyncSource::Mixer;
         } else if ( strcmp( value, "heard" ) == 0 ) {
@@ -88,7 +66,7 @@ bool TakeValue( const Argument &argument, const char *value, DemoOptions &option
             snprintf( problem, problemSize, "--sync takes mixer or heard, not '%s'", value );
             return false;
         }
-    } else if ( Is( argument, "--av-offset" ) ) {
+    } else if ( Named( argument, "--av-offset" ) ) {
         if ( !ParseWholeNumber( value, -maxAvOffsetMs, maxAvOffsetMs, number ) ) {
             snprintf( problem, problemSize, "--av-offset takes a whole number of ms from -%li to %li, not '%s'",
                       maxAvOffsetMs, maxAvOffsetMs, value );
@@ -105,23 +83,23 @@ bool TakeValue( const Argument &argument, const char *value, DemoOptions &option
     return true;
 }
 
-const char *WhatItNeeds( const Argument &argument ) {
-    if ( Is( argument, "--sync" ) ) {
+const char *WhatItNeeds( const CommandArgument &argument ) {
+    if ( Named( argument, "--sync" ) ) {
         return "mixer or heard";
     }
-    return Is( argument, "--trace" ) ? "a file name" : "a number";
+    return Named( argument, "--trace" ) ? "a file name" : "a number";
 }
 
 }  // namespace
 
 bool ParseDemoOptions( int argc, char **argv, DemoOptions &options, char *problem, size_t problemSize ) {
     for ( int i = 1; i < argc; i++ ) {
-        const Argument argument = SplitArgument( argv[i] );
-        if ( Is( argument, "--help" ) || Is( argument, "-h" ) ) {
+        const CommandArgument argument = ReadArgument( argv[i] );
+        if ( AsksForHelp( argument ) ) {
             options.help = true;
             return true;
         }
-        if ( Is( argument, "--version" ) ) {
+        if ( AsksForVersion( argument ) ) {
             if ( argument.inlineValue != nullptr ) {
                 snprintf( problem, problemSize, "--version takes no value" );
                 return false;
@@ -136,20 +114,17 @@ bool ParseDemoOptions( int argc, char **argv, DemoOptions &options, char *proble
             }
             continue;
         }
-        const bool withValue = Is( argument, "--scale" ) || Is( argument, "--sync" ) || Is( argument, "--av-offset" ) ||
-                               Is( argument, "--trace" );
+        const bool withValue = Named( argument, "--scale" ) || Named( argument, "--sync" ) ||
+                               Named( argument, "--av-offset" ) || Named( argument, "--trace" );
         if ( !withValue ) {
-            snprintf( problem, problemSize, argument.whole[0] == '-' ? "unknown option '%s'" : "unexpected argument '%s'",
+            snprintf( problem, problemSize, LooksLikeOption( argument ) ? "unknown option '%s'" : "unexpected argument '%s'",
                       argument.whole );
             return false;
         }
-        const char *value = argument.inlineValue;
+        const char *value = OptionValue( argument, argc, argv, i );
         if ( value == nullptr ) {
-            if ( i + 1 >= argc ) {
-                snprintf( problem, problemSize, "%s needs %s", argument.name, WhatItNeeds( argument ) );
-                return false;
-            }
-            value = argv[++i];
+            snprintf( problem, problemSize, "%s needs %s", argument.name, WhatItNeeds( argument ) );
+            return false;
         }
         if ( !TakeValue( argument, value, options, problem, problemSize ) ) {
             return false;

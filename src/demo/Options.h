@@ -23,7 +23,7 @@ struct DemoOptions {
 };
 
 // False with the reason in problem (cut to problemSize, terminated) when the arguments are
-// not a command line of the demo. --help and --version end the parsing: what follows the first
+// not a command line of the demo, read by the rules of src/base/CommandLine.h. --help and --version end the parsing: what follows the first
 // of them is not looked at.
 bool        ParseDemoOptions( int argc, char **argv, DemoOptions &options, char *problem, size_t problemSize );
 // The settings the environment gives before the command line, which overrides them:

@@ -1,24 +1,19 @@
 // The window with sdl12-compat: it scales what is presented to the window, by whole pixels
-// when asked, and toggles fullscreen itself; both are set through the environment.
+// when asked, and toggles fullscreen itself; the scale is set through the environment, the
+// whole pixels on SDL 2's renderer beneath it.
 #include "demo/Window.h"
 
 #include <cstdio>
 #include <cstdlib>  // setenv, getenv: sdl12-compat reads its settings from the environment
-#include <cstring>
 
+#include "demo/WindowRenderer.h"
+#include "demo/WindowScaleNote.h"
 #include "gfx/VideoMode.h"
 
 namespace {
 
 const char *const scalingVariable = "SDL12COMPAT_WINDOW_SCALING";
 const char *const scaleMethodVariable = "SDL12COMPAT_SCALE_METHOD";
-
-// The dummy and offscreen drivers, whose windows nobody sees on any desktop.
-bool OnHeadlessDriver() {
-    char name[32] = "";
-    return SDL_VideoDriverName( name, sizeof( name ) ) != nullptr &&
-           ( strcmp( name, "dummy" ) == 0 || strcmp( name, "offscreen" ) == 0 );
-}
 
 // The desktop's size as SDL reports it before any mode is set; 0 when it cannot say.
 void DesktopSize( int &width, int &height ) {
@@ -31,7 +26,7 @@ void DesktopSize( int &width, int &height ) {
 // the environment.
 void ChooseWindowScale( int scale, int displaySize ) {
     if ( scale == 0 ) {
-        if ( getenv( scalingVariable ) != nullptr || OnHeadlessDriver() ) {
+        if ( getenv( scalingVariable ) != nullptr || OnHeadlessVideoDriver() ) {
             return;
         }
         int width = 0;
@@ -47,7 +42,7 @@ void ChooseWindowScale( int scale, int displaySize ) {
 }  // namespace
 
 const char *WindowScaleUsageNote() {
-    return ", unless\n                     SDL12COMPAT_WINDOW_SCALING is set";
+    return sdl12CompatScaleNote;
 }
 
 void PrepareWindow() {
@@ -61,7 +56,11 @@ void PrepareWindow() {
 
 SDL_Surface *OpenWindow( const char *modeString, int scale, int displaySize ) {
     ChooseWindowScale( scale, displaySize );
-    return SetVideoModeFromString( modeString );
+    SDL_Surface *display = SetVideoModeFromString( modeString );
+    if ( display != nullptr ) {
+        KeepWholePixels();
+    }
+    return display;
 }
 
 void PresentWindow( SDL_Surface *display ) {
@@ -70,4 +69,5 @@ void PresentWindow( SDL_Surface *display ) {
 
 void ToggleFullscreen( SDL_Surface *display ) {
     SDL_WM_ToggleFullScreen( display );
+    KeepWholePixels();
 }

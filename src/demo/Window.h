@@ -10,6 +10,9 @@
 // The largest whole factor whose window of displaySize pixels square fits in 80 % of the
 // desktop's height and width; at least 1, and 1 when the desktop's size is unknown (0 or less).
 int             AutomaticScale( int desktopWidth, int desktopHeight, int displaySize );
+// True on SDL's dummy or offscreen video driver (src/diag/HeadlessDriver.h), which have no
+// desktop to fit.
+bool            OnHeadlessVideoDriver();
 // F11, or Enter with Alt held.
 bool            IsFullscreenToggle( const SDL_keysym &key );
 
@@ -25,5 +28,6 @@ void            PrepareWindow();
 SDL_Surface *   OpenWindow( const char *modeString, int scale, int displaySize );
 // Shows the frame drawn on the display surface.
 void            PresentWindow( SDL_Surface *display );
-// Fullscreen on or off; in fullscreen the picture is scaled to fit with its aspect kept.
+// Fullscreen on or off; in fullscreen the picture is the largest whole multiple that fits,
+// between black bars.
 void            ToggleFullscreen( SDL_Surface *display );

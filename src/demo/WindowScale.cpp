@@ -1,5 +1,8 @@
-// What every platform's window shares: the size rule and the fullscreen keys.
+// What every platform's window shares: the size rule, the headless drivers and the fullscreen keys.
 #include "demo/Window.h"
+
+#include "diag/HeadlessDriver.h"
+#include "gfx/WholePixels.h"
 
 namespace {
 
@@ -12,10 +15,13 @@ int AutomaticScale( int desktopWidth, int desktopHeight, int displaySize ) {
     if ( desktopWidth <= 0 || desktopHeight <= 0 || displaySize <= 0 ) {
         return 1;
     }
-    const int fitsHeight = desktopHeight * desktopShareNumerator / ( desktopShareDenominator * displaySize );
-    const int fitsWidth = desktopWidth * desktopShareNumerator / ( desktopShareDenominator * displaySize );
-    const int scale = fitsHeight < fitsWidth ? fitsHeight : fitsWidth;
-    return scale > 1 ? scale : 1;
+    return LargestWholeScale( desktopWidth * desktopShareNumerator / desktopShareDenominator,
+                              desktopHeight * desktopShareNumerator / desktopShareDenominator, displaySize, displaySize );
+}
+
+bool OnHeadlessVideoDriver() {
+    char name[32] = "";
+    return IsHeadlessVideoDriver( SDL_VideoDriverName( name, sizeof( name ) ) );
 }
 
 bool IsFullscreenToggle( const SDL_keysym &key ) {

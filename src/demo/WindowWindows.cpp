@@ -5,7 +5,6 @@
 // the picture at the largest whole scale between black bars.
 #include "demo/Window.h"
 
-#include <cstring>
 
 #include "gfx/VideoMode.h"
 #include "gfx/WholePixels.h"
@@ -21,11 +20,6 @@ struct WindowedMode {
     int     desktopHeight = 0;
 };
 WindowedMode windowedMode;
-
-bool OnHeadlessDriver() {
-    char name[32] = "";
-    return SDL_VideoDriverName( name, sizeof( name ) ) != nullptr && strcmp( name, "dummy" ) == 0;
-}
 
 // Opens the window's surface for a picture of width x height: windowed at the chosen scale, or
 // fullscreen at the desktop's size (the window's size when that is unknown); black.
@@ -79,7 +73,7 @@ SDL_Surface *OpenWindow( const char *modeString, int scale, int displaySize ) {
     windowedMode.desktopWidth = info != nullptr ? info->current_w : 0;
     windowedMode.desktopHeight = info != nullptr ? info->current_h : 0;
     if ( scale == 0 ) {
-        scale = OnHeadlessDriver() ? 1 : AutomaticScale( windowedMode.desktopWidth, windowedMode.desktopHeight, displaySize );
+        scale = OnHeadlessVideoDriver() ? 1 : AutomaticScale( windowedMode.desktopWidth, windowedMode.desktopHeight, displaySize );
     }
     windowedMode.scale = scale;
     static const VideoModeCalls windowCalls = { CurrentDepth, VideoModeOK, OpenScaledWindow };

@@ -1,8 +1,9 @@
 #include "diag/ErrorBox.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <cstdlib>  // getenv: the video driver asked for
 #include <dlfcn.h>  // dlopen/dlsym: SDL2's message box, looked up at run time
+
+#include "diag/HeadlessDriver.h"
 
 namespace {
 
@@ -10,11 +11,6 @@ namespace {
 // library sdl12-compat runs on; linking it directly would clash with SDL 1.2's symbols.
 const unsigned sdl2MessageBoxError = 0x00000010;
 typedef int ( *ShowSimpleMessageBoxFn )( unsigned flags, const char *title, const char *message, void *window );
-
-bool HeadlessVideoDriver() {
-    const char *driver = getenv( "SDL_VIDEODRIVER" );
-    return driver != nullptr && ( strcmp( driver, "dummy" ) == 0 || strcmp( driver, "offscreen" ) == 0 );
-}
 
 void *OpenSdl2() {
     // Normally sdl12-compat has loaded SDL2 already; reuse that copy.
@@ -34,7 +30,7 @@ void ShowErrorBox( const char *caption, const char *text ) {
     (void)text;
     return;
 #endif
-    if ( HeadlessVideoDriver() ) {
+    if ( IsHeadlessVideoDriver( getenv( "SDL_VIDEODRIVER" ) ) ) {
         return;
     }
     void *library = OpenSdl2();

@@ -1,24 +1,20 @@
 // The message box on Windows: the system's own, modal, above every other window.
 #include "diag/ErrorBox.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <cstdlib>  // getenv: the video driver asked for
 #include <windows.h>  // MessageBoxA
+
+#include "diag/HeadlessDriver.h"
 
 namespace {
 
 // MB_OK with MB_ICONERROR, MB_SYSTEMMODAL and MB_TOPMOST.
 const UINT errorBoxFlags = 0x41010;
 
-bool HeadlessVideoDriver() {
-    const char *driver = getenv( "SDL_VIDEODRIVER" );
-    return driver != nullptr && strcmp( driver, "dummy" ) == 0;
-}
-
 }  // namespace
 
 void ShowErrorBox( const char *caption, const char *text ) {
-    if ( HeadlessVideoDriver() ) {
+    if ( IsHeadlessVideoDriver( getenv( "SDL_VIDEODRIVER" ) ) ) {
         return;
     }
     MessageBoxA( nullptr, text, caption, errorBoxFlags );

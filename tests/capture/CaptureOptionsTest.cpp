@@ -19,6 +19,8 @@ struct CommandCase {
     long frame;
     int width = 256;                        // of every frame written, px
     int height = 256;
+    bool help = false;                      // --help or --version answered, the rest not looked at
+    bool version = false;
 };
 
 void PrintTo( const CommandCase &c, std::ostream *out ) {
@@ -60,6 +62,16 @@ const CommandCase commandCases[] = {
     { "UntilWithAt", { "--until", "900", "--at", "5", "a.png" }, "--until ends a folder or a video", OutputKind::Folder,
       60, -1 },
     { "FrameIntoFolder", { "--frame", "3", "frames" }, "with --frame or --at, OUTPUT must be a .png", OutputKind::Folder, 60, -1 },
+    // The demo's rules: a value after "=" too; --help and --version anywhere, ending the parsing.
+    { "InlineValues", { "--fps=30", "--size=1920x1080", "--until=5000", "demo.mp4" }, nullptr, OutputKind::Video, 30, -1,
+      1920, 1080 },
+    { "InlineEmpty", { "--fps=", "a" }, "--fps takes a whole number from 1 to 1000, not ''", OutputKind::Folder, 60, -1 },
+    { "HelpStopsTheParsing", { "--fps", "30", "--help", "--bogus" }, nullptr, OutputKind::Folder, 30, -1, 256, 256, true },
+    { "ShortHelp", { "-h" }, nullptr, OutputKind::Folder, 60, -1, 256, 256, true },
+    { "VersionStopsTheParsing", { "a", "--version", "b", "c" }, nullptr, OutputKind::Folder, 60, -1, 256, 256, false, true },
+    { "VersionTakesNoValue", { "--version=2" }, "--version takes no value", OutputKind::Folder, 60, -1 },
+    { "SingleDash", { "-" }, "unknown option '-'", OutputKind::Folder, 60, -1 },
+    { "UnknownInlineOption", { "--scale=2", "a" }, "unknown option '--scale=2'", OutputKind::Folder, 60, -1 },
 };
 
 class CaptureCommandLine : public testing::TestWithParam<CommandCase> {};
@@ -82,6 +94,8 @@ TEST_P( CaptureCommandLine, ParsesOrSaysWhy ) {
         return;
     }
     ASSERT_TRUE( parsed ) << problem;
+    EXPECT_EQ( options.help, c.help );
+    EXPECT_EQ( options.version, c.version );
     EXPECT_EQ( options.kind, c.kind );
     EXPECT_EQ( options.fps, c.fps );
     EXPECT_EQ( options.frame, c.frame );

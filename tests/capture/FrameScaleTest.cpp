@@ -2,18 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "capture/FrameScale.h"
-
-TEST( FrameScale, LargestWholeMultipleThatFits ) {
-    const struct { int width, height, scale; } cases[] = {
-        { 256, 256, 1 }, { 1920, 1080, 4 }, { 1080, 1920, 4 }, { 3840, 2160, 8 }, { 511, 4096, 1 }, { 512, 512, 2 },
-    };
-    for ( const auto &c : cases ) {
-        EXPECT_EQ( WholeScaleToFit( 256, c.width, c.height ), c.scale ) << c.width << "x" << c.height;
-    }
-}
+#include "support/ByteHash.h"
 
 // A 2x2 picture of four colours into 7x5: each pixel becomes a 2x2 block, the 4x4 square one
 // pixel off the left edge and on the top row (the odd pixels of the margins go right and below).
@@ -39,4 +34,37 @@ TEST( FrameScale, EveryPixelABlockCentredOnBlack ) {
             EXPECT_EQ( pixel[2], red == 0 ? 0 : red + 2 ) << x << "," << y;
         }
     }
+}
+
+// Frames of several shapes, byte for byte as the reference file holds them, and the hash of a
+// 1920x1080 frame: the capture's output before it was made by the window's scaler.
+TEST( FrameScale, FramesMatchTheReferenceOutput ) {
+    const struct { int side, width, height; } cases[] = {
+        { 5, 17, 12 }, { 5, 12, 17 }, { 5, 5, 5 }, { 4, 11, 11 }, { 3, 10, 7 },
+    };
+    std::ifstream file( ORBIVOLTA_SOURCE_DIR "/tests/capture/data/whole-pixels-frame.bin", std::ios::binary );
+    const std::string reference( ( std::istreambuf_iterator<char>( file ) ), std::istreambuf_iterator<char>() );
+    ASSERT_FALSE( reference.empty() );
+    size_t offset = 0;
+    for ( const auto &c : cases ) {
+        std::vector<uint8_t> picture( static_cast<size_t>( c.side ) * c.side * 3 );
+        for ( size_t i = 0; i < picture.size(); i++ ) {
+            picture[i] = static_cast<uint8_t>( 1 + i * 7 );
+        }
+        std::vector<uint8_t> frame( 5, 99 );
+        ScaleIntoFrame( picture, c.side, c.width, c.height, frame );
+        ASSERT_LE( offset + frame.size(), reference.size() );
+        EXPECT_EQ( std::string( frame.begin(), frame.end() ), reference.substr( offset, frame.size() ) )
+            << c.side << " into " << c.width << "x" << c.height;
+        offset += frame.size();
+    }
+    EXPECT_EQ( offset, reference.size() );
+
+    std::vector<uint8_t> picture( 256 * 256 * 3 );
+    for ( size_t i = 0; i < picture.size(); i++ ) {
+        picture[i] = static_cast<uint8_t>( ( i * 2654435761u ) >> 13 );
+    }
+    std::vector<uint8_t> frame;
+    ScaleIntoFrame( picture, 256, 1920, 1080, frame );
+    EXPECT_EQ( Fnv1a( frame.data(), frame.size() ), 0x27f5785075391b03ull );
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "diag/Error.h"
+#include "diag/HeadlessDriver.h"
 #include "diag/LogLine.h"
 
 namespace {
@@ -61,4 +62,18 @@ TEST( LogLine, EndsEveryLineWithOneLineFeed ) {
     testing::internal::CaptureStderr();
     LogLine( "%s", "" );
     EXPECT_EQ( testing::internal::GetCapturedStderr(), "\n" );
+}
+
+// The drivers on which neither the message box nor the window's size looks for a desktop.
+TEST( HeadlessDriver, OnlyTheDummyAndOffscreenDrivers ) {
+    const struct {
+        const char *name;
+        bool headless;
+    } cases[] = {
+        { "dummy", true }, { "offscreen", true }, { "x11", false }, { "wayland", false }, { "windib", false },
+        { "directx", false }, { "", false }, { nullptr, false }, { "dummy2", false },
+    };
+    for ( const auto &c : cases ) {
+        EXPECT_EQ( IsHeadlessVideoDriver( c.name ), c.headless ) << ( c.name != nullptr ? c.name : "(null)" );
+    }
 }

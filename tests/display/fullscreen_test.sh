@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fullscreen on a 1920x1080 desktop with a window manager: F11 makes the window cover the
-# screen, the picture 1080x1080 in the middle between black bars; Alt+Enter brings the 768x768
-# window back; --fullscreen starts so, and Escape still ends the demo. The fullscreen
-# screenshot stays in the screenshot folder for a person to look at.
+# screen, the picture at 4x (1024x1024) in the middle between black bars, in whole pixels;
+# Alt+Enter brings the 768x768 window back; --fullscreen starts so, and Escape still ends the
+# demo. The fullscreen screenshot stays in the screenshot folder for a person to look at.
 # usage: fullscreen_test.sh DEMO DATA_PAK SCREENSHOT_DIR
 set -u
 demo=$1 pak=$2 shots=$3
@@ -58,13 +58,21 @@ press "$window" F11
 wait_for_placement "$window" "0,0 1920x1080" || fail "F11 did not make the window cover the screen"
 sleep 1
 import -window root "$shots/fullscreen.png" || fail "no screenshot"
-# The bars: the 420 columns on each side of the 1080x1080 picture are black, the picture not.
-left=$(convert "$shots/fullscreen.png" -crop 420x1080+0+0 +repage -format '%[fx:maxima]' info:)
-right=$(convert "$shots/fullscreen.png" -crop 420x1080+1500+0 +repage -format '%[fx:maxima]' info:)
-middle=$(convert "$shots/fullscreen.png" -crop 1080x1080+420+0 +repage -format '%[fx:maxima]' info:)
-[ "$left" = 0 ] && [ "$right" = 0 ] || fail "the bars are not black: maxima $left and $right"
-[ "$middle" != 0 ] || fail "the picture in the middle is black"
-echo "F11: the window covers the screen, the picture between black bars"
+# The picture at 4x, the largest whole multiple of 256 on 1080 lines: 1024x1024 at (448, 28),
+# black bars on every side, every 4x4 block of one colour.
+convert "$shots/fullscreen.png" -crop 1024x1024+448+28 +repage picture.png
+convert "$shots/fullscreen.png" -fill black -draw 'rectangle 448,28 1471,1051' bars.png
+bars=$(convert bars.png -format '%[fx:maxima]' info:)
+[ "$bars" = 0 ] || fail "the bars around the 1024x1024 picture are not black (maximum $bars)"
+edges=""
+for crop in 1x1024+0+0 1x1024+1023+0 1024x1+0+0 1024x1+0+1023; do
+    edges+=" $(convert picture.png -crop $crop +repage -format '%[fx:maxima]' info:)"
+done
+[[ " $edges " != *" 0 "* ]] || fail "an edge of the 1024x1024 picture is black (maxima$edges): not 4x centred"
+convert picture.png -filter point -resize 256x256 -filter point -resize 1024x1024 blocks.png
+differing=$(compare -metric AE picture.png blocks.png null: 2>&1)
+[ "$differing" = 0 ] || fail "$differing pixels differ from their 4x4 block: not whole pixels"
+echo "F11: the window covers the screen, the picture 4x in whole pixels between black bars"
 press "$window" alt+Return
 wait_for_placement "$window" 768x768 || fail "Alt+Enter did not bring the window back"
 echo "Alt+Enter: the window is back at $(placement "$window")"

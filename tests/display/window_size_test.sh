@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window's size on a 1920x1080 desktop: three times the display by itself, with square
 # 3x3 blocks of one colour (nearest-neighbour scaling); --scale chooses another factor; a
-# scale the user has set in the environment stays. The screenshot of the 3x window and its
-# corner blown up stay in the screenshot folder for a person to look at.
+# scale the user has set in the environment stays; a sound driver that fails changes nothing.
+# The screenshot of the 3x window and its corner blown up stay in the screenshot folder for a
+# person to look at.
 # usage: window_size_test.sh DEMO DATA_PAK SCREENSHOT_DIR
 set -u
 demo=$1 pak=$2 shots=$3
@@ -58,4 +59,8 @@ start_and_measure 512x512 -- --scale 2
 stop_demo
 start_and_measure 256x256 SDL12COMPAT_WINDOW_SCALING=1 --
 stop_demo
+# A sound driver that is not there leaves the window's size as it is: the sound fails alone.
+start_and_measure 768x768 SDL_AUDIODRIVER=no-such-driver --
+stop_demo
+grep -q '^Audio Init Error \[' err.txt || fail "no audio error on standard error: $(cat err.txt)"
 echo "window size test passed"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The demo in a real window under Xvfb: it opens a 256x256 window, presents frames, and Escape
+# The demo in a real window under Xvfb: it opens a 256x256 window titled Orbivolta, presents frames, and Escape
 # sent to the window ends it with the exit line and status 0, memory.log absent and memleaks.log
 # without leaks. The screenshot stays in the screenshot folder for a person to look at.
 # usage: window_test.sh DEMO DATA_PAK SCREENSHOT_DIR
@@ -18,6 +18,11 @@ pid=$!
 window=$(wait_for_window --pid $pid) || fail "no window appeared; stderr: $(cat err.txt)"
 geometry=$(xdotool getwindowgeometry "$window" | grep Geometry)
 [[ "$geometry" == *"256x256"* ]] || fail "window is not 256x256: $geometry"
+# Its title, as the window manager and the task bar read it.
+title=$(xdotool getwindowname "$window")
+[ "$title" = Orbivolta ] || fail "the window's title is '$title', not Orbivolta"
+names=$(xprop -id "$window" WM_NAME _NET_WM_NAME)
+[ "$(grep -c '= "Orbivolta"$' <<<"$names")" = 2 ] || fail "the window's names: $names"
 sleep 2
 import -window root "$shots/window.png" || fail "no screenshot"
 # Held as a person holds it: the demo reads the key's state once a frame, and a frame can be

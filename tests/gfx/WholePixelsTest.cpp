@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "gfx/WholePixels.h"
+#include "support/ByteHash.h"
 
 namespace {
 
@@ -75,4 +80,90 @@ TEST( WholePixels, EachPixelBecomesABlockAndNothingOutsideIsTouched ) {
         SDL_FreeSurface( source );
         SDL_FreeSurface( target );
     }
+}
+
+TEST( WholePixels, LargestWholeScaleThatFits ) {
+    const struct { int width, height, scale; } cases[] = {
+        { 256, 256, 1 }, { 1920, 1080, 4 }, { 1080, 1920, 4 }, { 3840, 2160, 8 }, { 511, 4096, 1 }, { 512, 512, 2 },
+        { 100, 100, 1 },                // too small: still 1
+    };
+    for ( const auto &c : cases ) {
+        EXPECT_EQ( LargestWholeScale( c.width, c.height, 256, 256 ), c.scale ) << c.width << "x" << c.height;
+    }
+    EXPECT_EQ( LargestWholeScale( 1920, 1080, 320, 200 ), 5 );   // a wide picture: the height decides
+}
+
+// A 5x3 picture of distinct bytes at every depth into targets filled with 0xA5, placed by the
+// fit and at given places (cut off at every edge), byte for byte as the reference file holds
+// them: the scaler's output before it served the capture program too.
+TEST( WholePixels, SurfacesMatchTheReferenceOutput ) {
+    struct SurfaceCase {
+        int targetWidth, targetHeight;
+        bool fit;                       // placed by FitWholePixels, else at scale, x, y
+        int scale, x, y;
+    };
+    const SurfaceCase cases[] = {
+        { 17, 11, true, 0, 0, 0 }, { 11, 17, true, 0, 0, 0 }, { 5, 3, true, 0, 0, 0 },  { 4, 2, true, 0, 0, 0 },
+        { 10, 6, false, 3, -2, 1 }, { 12, 9, false, 2, 3, -1 }, { 9, 7, false, 4, -7, -5 },
+    };
+    std::ifstream file( ORBIVOLTA_SOURCE_DIR "/tests/gfx/data/whole-pixels-surface.bin", std::ios::binary );
+    const std::string reference( ( std::istreambuf_iterator<char>( file ) ), std::istreambuf_iterator<char>() );
+    ASSERT_FALSE( reference.empty() );
+    size_t offset = 0;
+    for ( int depth : { 8, 16, 24, 32 } ) {
+        for ( const SurfaceCase &c : cases ) {
+            SDL_Surface *source = SDL_CreateRGBSurface( SDL_SWSURFACE, 5, 3, depth, 0, 0, 0, 0 );
+            SDL_Surface *target = SDL_CreateRGBSurface( SDL_SWSURFACE, c.targetWidth, c.targetHeight, depth, 0, 0, 0, 0 );
+            ASSERT_NE( source, nullptr );
+            ASSERT_NE( target, nullptr );
+            const int rowBytes = c.targetWidth * target->format->BytesPerPixel;
+            for ( int y = 0; y < 3; y++ ) {
+                Uint8 *row = static_cast<Uint8 *>( source->pixels ) + y * source->pitch;
+                for ( int i = 0; i < 5 * source->format->BytesPerPixel; i++ ) {
+                    row[i] = static_cast<Uint8>( 1 + y * 40 + i );
+                }
+            }
+            for ( int y = 0; y < c.targetHeight; y++ ) {
+                memset( static_cast<Uint8 *>( target->pixels ) + y * target->pitch, 0xA5, rowBytes );
+            }
+            const WholePixelFit fit = c.fit ? FitWholePixels( c.targetWidth, c.targetHeight, 5, 3 )
+                                            : WholePixelFit{ c.scale, c.x, c.y };
+            ScaleWholePixels( source, target, fit.scale, fit.x, fit.y );
+            for ( int y = 0; y < c.targetHeight; y++, offset += rowBytes ) {
+                ASSERT_LE( offset + rowBytes, reference.size() );
+                EXPECT_EQ( memcmp( static_cast<Uint8 *>( target->pixels ) + y * target->pitch, reference.data() + offset,
+                                   rowBytes ),
+                           0 )
+                    << depth << " bits into " << c.targetWidth << "x" << c.targetHeight << ", row " << y;
+            }
+            SDL_FreeSurface( source );
+            SDL_FreeSurface( target );
+        }
+    }
+    EXPECT_EQ( offset, reference.size() );
+}
+
+// The full-size case of the Windows window, fullscreen on 1366x768: the hash of the scaler's
+// output before it served the capture program too.
+TEST( WholePixels, FullscreenFrameMatchesTheReferenceHash ) {
+    SDL_Surface *source = SDL_CreateRGBSurface( SDL_SWSURFACE, 256, 256, 32, 0xFF0000, 0xFF00, 0xFF, 0 );
+    SDL_Surface *target = SDL_CreateRGBSurface( SDL_SWSURFACE, 1366, 768, 32, 0xFF0000, 0xFF00, 0xFF, 0 );
+    ASSERT_NE( source, nullptr );
+    ASSERT_NE( target, nullptr );
+    for ( int y = 0; y < 256; y++ ) {
+        for ( int x = 0; x < 256 * 4; x++ ) {
+            static_cast<Uint8 *>( source->pixels )[y * source->pitch + x] =
+                static_cast<Uint8>( ( static_cast<unsigned>( y * 1024 + x ) * 2654435761u ) >> 13 );
+        }
+    }
+    SDL_FillRect( target, nullptr, 0 );
+    const WholePixelFit fit = FitWholePixels( target->w, target->h, 256, 256 );
+    ScaleWholePixels( source, target, fit.scale, fit.x, fit.y );
+    uint64_t hash = fnvOffsetBasis;
+    for ( int y = 0; y < target->h; y++ ) {
+        hash = Fnv1a( static_cast<const Uint8 *>( target->pixels ) + y * target->pitch, target->w * 4, hash );
+    }
+    EXPECT_EQ( hash, 0x50a2a11d47fddbc3ull );
+    SDL_FreeSurface( source );
+    SDL_FreeSurface( target );
 }

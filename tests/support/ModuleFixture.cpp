@@ -1,99 +1,59 @@
+// The fixtures' modules: the data generator's own XM writer, fed a small song of one channel.
 #include "support/ModuleFixture.h"
 
-#include "base/LittleEndian.h"
-
-#include <cstdint>
-#include <cstring>
+#include "datagen/XmModule.h"   // XmModule, EncodeXm
 
 namespace {
 
-void PutText( std::string &out, const char *text, size_t width ) {
-    std::string field( text );
-    field.resize( width, '\0' );
-    out += field;
-}
-
-const int sampleLength = 64;            // bytes of the 8-bit square wave
+const int sampleLength = 64;            // frames of the square wave, one byte each
+const int squarePeriod = 16;            // frames
+const int16_t squareLevel = 80 * 256;   // full 16-bit scale; stored as 80 in 8 bits
 const int noteC4 = 49;                  // XM note numbers start at 1 for C-0
-
+const int fullVolume = 0x50;            // volume column: set volume 64
 const int positionJump = 0x0B;          // effect Bxx
 
-void PutPattern( std::string &out, const ModuleShape &shape, int pattern ) {
-    std::string data;
+XmPattern MakePattern( const ModuleShape &shape, int pattern ) {
+    XmPattern made( shape.rows, 1 );
     for ( int row = 0; row < shape.rows; row++ ) {
         const bool jump = pattern == 0 && row == 0 && shape.jumpTo >= 0;
         if ( ( shape.notes && ( row & 3 ) == 0 ) || jump ) {
-            Put8( data, noteC4 + ( row & 12 ) );   // a full five-byte cell
-            Put8( data, 1 );
-            Put8( data, 0x50 );                 // volume 64
-            Put8( data, jump ? positionJump : 0 );
-            Put8( data, jump ? shape.jumpTo : 0 );
-        } else {
-            Put8( data, 0x80 );                 // packed, nothing follows
+            XmCell &cell = made.At( row, 0 );
+            cell.note = noteC4 + ( row & 12 );
+            cell.instrument = 1;
+            cell.volume = fullVolume;
+            cell.effect = jump ? positionJump : 0;
+            cell.param = jump ? shape.jumpTo : 0;
         }
     }
-    Put32( out, 9 );                            // pattern header length
-    Put8( out, 0 );                             // packing type
-    Put16( out, shape.rows );
-    Put16( out, static_cast<int>( data.size() ) );
-    out += data;
+    return made;
 }
 
-void PutInstrument( std::string &out ) {
-    const size_t start = out.size();
-    Put32( out, 263 );                          // instrument header size
-    PutText( out, "square", 22 );
-    Put8( out, 0 );                             // type
-    Put16( out, 1 );                            // samples
-    Put32( out, 40 );                           // sample header size
-    out.append( 96, '\0' );                     // every note plays sample 0
-    out.append( 48 + 48, '\0' );                // envelopes, unused
-    out.append( 14, '\0' );                     // envelope counts, flags, vibrato
-    Put16( out, 0 );                            // fade-out
-    out.resize( start + 263, '\0' );            // reserved to the header's size
-
-    Put32( out, sampleLength );
-    Put32( out, 0 );                            // loop start
-    Put32( out, sampleLength );                 // loop length
-    Put8( out, 64 );                            // volume
-    Put8( out, 0 );                             // finetune
-    Put8( out, 1 );                             // forward loop, 8-bit
-    Put8( out, 128 );                           // panning
-    Put8( out, 0 );                             // relative note
-    Put8( out, 0 );
-    PutText( out, "square", 22 );
-    // Delta-encoded 8-bit square wave: +80 for half the period, -80 for the other half.
-    int previous = 0;
+// A looped 8-bit square wave, played for every note.
+XmInstrument SquareInstrument() {
+    XmInstrument square;
+    square.name = "square";
+    square.sample.name = "square";
+    square.sample.sixteenBit = false;
     for ( int i = 0; i < sampleLength; i++ ) {
-        const int value = ( i % 16 ) < 8 ? 80 : -80;
-        Put8( out, value - previous );
-        previous = value;
+        square.sample.data.push_back( ( i % squarePeriod ) < squarePeriod / 2 ? squareLevel : -squareLevel );
     }
+    square.sample.loopLength = sampleLength;
+    return square;
 }
 
 }  // namespace
 
 std::string MakeModule( const ModuleShape &shape ) {
-    std::string out = "Extended Module: ";
-    PutText( out, "fixture", 20 );
-    Put8( out, 0x1A );
-    PutText( out, "orbivolta tests", 20 );
-    Put16( out, 0x0104 );
-    Put32( out, 276 );                          // header size from this field on
-    Put16( out, shape.orders );
-    Put16( out, shape.restart );
-    Put16( out, 1 );                            // channels
-    Put16( out, shape.orders );                 // patterns
-    Put16( out, 1 );                            // instruments
-    Put16( out, 1 );                            // linear frequency table
-    Put16( out, shape.speed );
-    Put16( out, shape.bpm );
-    for ( int i = 0; i < 256; i++ ) {
-        Put8( out, i < shape.orders ? i : 0 );
-    }
+    XmModule module;
+    module.name = "fixture";
+    module.channels = 1;
+    module.speed = shape.speed;
+    module.bpm = shape.bpm;
+    module.restart = shape.restart;
     for ( int i = 0; i < shape.orders; i++ ) {
-        PutPattern( out, shape, i );
+        module.orders.push_back( i );
+        module.patterns.push_back( MakePattern( shape, i ) );
     }
-    PutInstrument( out );
-    return out;
+    module.instruments.push_back( SquareInstrument() );
+    return EncodeXm( module );
 }

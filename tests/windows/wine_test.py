@@ -11,9 +11,10 @@ Cases:
   short     the short test module (a disk override data\\zik.xm) plays into a private PulseAudio
             null sink to the last scene by itself: status 0, the exit line in stdout.txt, no
             stderr.txt, no leaks in memleaks.log, and the sink's monitor is not silent.
-  scene     the window is a whole multiple of 256 on the desktop, made of whole-pixel blocks; at
-            the face scene it shows the native capture's frame of the same song moment (by
-            structure, as the browser tests compare); Escape ends the demo with its exit line.
+  scene     the window, titled Orbivolta, is a whole multiple of 256 on the desktop, made of
+            whole-pixel blocks; at the face scene it shows the native capture's frame of the same
+            song moment (by structure, as the browser tests compare); Escape ends the demo with
+            its exit line.
   damaged   a damaged data.pak shows the message box, captioned "Error", with the native demo's
             message also in stderr.txt; Return dismisses it and the demo exits with status 0.
   override  a disk override data\\font.bmp is read instead of the archive's member (a broken one
@@ -23,8 +24,10 @@ Cases:
 Screenshots go to WINDOWS_BUILD/screenshots/.
 """
 import array
+import ast
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -37,7 +40,6 @@ from web_test import Compare, pixels, same_scene  # noqa: E402  the browser test
 ROW_MS = 120           # speed 6 at 125 BPM
 POSITION_MS = 64 * ROW_MS
 EXIT_LINE = "Orbivolta  [average FPS="
-SDL12COMPAT_SCALE_NOTE = ", unless\n                     SDL12COMPAT_WINDOW_SCALING is set"
 WINE64 = shutil.which("wine64") or "/usr/lib/wine/wine64"   # Debian puts its loader off PATH
 
 
@@ -49,6 +51,15 @@ def fail(message):
 def check(condition, message):
     if not condition:
         fail(message)
+
+
+def scale_note():
+    """The Linux usage's note on sdl12-compat's scaling variable, from the one line that holds it."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "demo", "WindowScaleNote.h")
+    with open(header) as source:
+        found = re.search(r'^const char \*const sdl12CompatScaleNote = (".*");$', source.read(), re.M)
+    check(found is not None, "no note in %s" % header)
+    return ast.literal_eval(found.group(1))
 
 
 def wine_environment(build):
@@ -297,7 +308,8 @@ def case_scene(build, native, shots):
     with Xvfb("1280x1024") as xvfb:
         env = dict(wine_environment(build), DISPLAY=xvfb.display)
         run.start(["--no-sound", "--trace", "trace.txt"], env)
-        window = wait_for_window(xvfb.display, "^SDL_app$", 20)
+        # Found by its title, which is the program's name, not SDL's default.
+        window = wait_for_window(xvfb.display, "^Orbivolta$", 20)
         _, _, width, height = window_geometry(xvfb.display, window)
         # 3x on a 1024-line desktop: 768 is the largest multiple of 256 within 80 % of its height.
         check((width, height) == (768, 768), "the window is %dx%d, not 768x768" % (width, height))
@@ -413,8 +425,9 @@ def case_options(build, native, shots):
                                        timeout=30)
         expected = native_result.stdout if file_name == "stdout.txt" else native_result.stderr
         # The usage there leaves out sdl12-compat's scaling variable, which nothing reads.
-        check(SDL12COMPAT_SCALE_NOTE in expected, "%s: the native usage has no %r" % (name, SDL12COMPAT_SCALE_NOTE))
-        expected = expected.replace(SDL12COMPAT_SCALE_NOTE, "")
+        note = scale_note()
+        check(note in expected, "%s: the native usage has no %r" % (name, note))
+        expected = expected.replace(note, "")
         run = Run(build, "options-" + name)
         run.start(args, env)
         status = run.wait(30)

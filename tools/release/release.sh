@@ -31,9 +31,11 @@ mkdir -p "$stage/scratch"
 version=$(cd "$stage/scratch" && "$build/orbivolta" --version | awk '{print $2}')
 usage=$(cd "$stage/scratch" && "$build/orbivolta" --help)
 # The Windows program's usage is the same but for the note on sdl12-compat's scaling variable,
-# which nothing reads there (its Wine tests compare the two the same way).
-scale_note=$', unless\n                     SDL12COMPAT_WINDOW_SCALING is set'
-[[ "$usage" == *"$scale_note"* ]] || { echo "release: the usage has no note on sdl12-compat's scaling" >&2; exit 1; }
+# which nothing reads there (its Wine tests compare the two the same way); the note is read
+# from the one line of the source that holds it.
+printf -v scale_note '%b' "$(sed -n 's/^const char \*const sdl12CompatScaleNote = "\(.*\)";$/\1/p' \
+    "$root/src/demo/WindowScaleNote.h")"
+[ -n "$scale_note" ] && [[ "$usage" == *"$scale_note"* ]] || { echo "release: the usage has no note on sdl12-compat's scaling" >&2; exit 1; }
 windows_usage=${usage/"$scale_note"/}
 
 # make_zip ZIP FOLDER: FOLDER and everything in it, under its own name, deflated.
