@@ -1,0 +1,110 @@
+# Libraries compiled from Debian's source packages: sourced by the browser build's and the
+# Windows build's tools/*/build-deps.sh. The sources come through apt (deb-src lines for the
+# archive apt already uses, see setup.sh).
+#
+# The caller sets before use:
+#   prefix   the folder of the results (include/, lib/, lib/pkgconfig/; the sources in src/)
+#   jobs     how many compilers run at once
+#   log      the file the build steps' output goes to
+#   cc, ar   the C compiler and the archiver of the target
+
+# Runs a build step with its output in the log; on failure shows the log's end.
+quietly() {
+    if ! "$@" >>"$log" 2>&1; then
+        echo "failed: $* (the end of $log:)" >&2
+        tail -30 "$log" >&2
+        exit 1
+    fi
+}
+
+# unpack_debian_source PACKAGE: the package's .dsc and tarballs downloaded into $prefix/src
+# (they stay there), unpacked with Debian's patches once; prints the source folder.
+unpack_debian_source() {
+    local sources=$prefix/src package=$1
+    local folder
+    mkdir -p "$sources"
+    folder=$(find "$sources" -maxdepth 1 -type d -name "$package-*" | head -1)
+    if [ -z "$folder" ]; then
+        # The newest version first, then the others the archive lists (an update's files may
+        # be missing from a mirror while the release's are there). One package at a time: a
+        # download that fails aborts the whole apt-get call.
+        # Three rounds, a few seconds apart: apt's lists can be in the middle of an update, or
+        # the mirror briefly away.
+        local version fetched="" round problem=""
+        for round in 1 2 3; do
+            for version in "" $(apt-cache showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p'); do
+                if problem=$(cd "$sources" && apt-get source --download-only "$package${version:+=$version}" 2>&1 >/dev/null); then
+                    fetched=yes
+                    break 2
+                fi
+                rm -f "$sources/${package}_"*
+            done
+            sleep $((round * 5))
+        done
+        [ -n "$fetched" ] || {
+            echo "apt-get source $package failed: are deb-src lines set up (tools/setup.sh test)? Its last words:" >&2
+            echo "$problem" | tail -3 >&2
+            return 1
+        }
+        (cd "$sources" && dpkg-source -x --no-check "$(ls "$package"_*.dsc | head -1)" >/dev/null)
+        folder=$(find "$sources" -maxdepth 1 -type d -name "$package-*" | head -1)
+    fi
+    echo "$folder"
+}
+
+# compile_library LIBRARY FLAGS... -- FILES...: the C files compiled with -O2 and FLAGS (no
+# warnings: the code is not ours), $jobs at a time, into the static library LIBRARY.
+compile_library() {
+    local library=$1
+    shift
+    local flags=()
+    while [ "$1" != "--" ]; do flags+=("$1"); shift; done
+    shift
+    local objects="$prefix/obj/$(basename "$library" .a)"
+    rm -rf "$objects" && mkdir -p "$objects"
+    # Each object numbered in the list's order: files of different folders may share a name,
+    # and no build path goes into the library.
+    local file number=0
+    for file in "$@"; do
+        number=$((number + 1))
+        printf '%s\0%s\0' "$objects/$number-$(basename "$file" .c).o" "$file"
+    done | quietly xargs -0 -n 2 -P "$jobs" bash -c \
+        'object=${@: -2:1} file=${@: -1}; set -- "${@:1:$#-2}"; exec "$@" -c "$file" -o "$object"' \
+        _ "$cc" -O2 -w "${flags[@]}"
+    rm -f "$library"
+    quietly "$ar" rcs "$library" "$objects"/*.o
+}
+
+# write_pc NAME DESCRIPTION VERSION LIBS [CFLAGS]: pkg-config's file for a library in $prefix
+# (written on every run: the folder may have been moved since the library was built).
+write_pc() {
+    cat > "$prefix/lib/pkgconfig/$1.pc" <<PC
+prefix=$prefix
+Name: $1
+Description: $2
+Version: $3
+Libs: -L\${prefix}/lib $4
+Cflags: -I\${prefix}/include ${5:-}
+PC
+}
+
+# build_zlib_and_minizip: zlib and zlib's minizip reader (only unzip, over the 32-bit file
+# functions) as the static libraries libz.a and libminizip.a, with their headers and .pc files.
+build_zlib_and_minizip() {
+    mkdir -p "$prefix/include/minizip" "$prefix/lib/pkgconfig"
+    local zlib
+    if [ ! -f "$prefix/lib/libz.a" ] || [ ! -f "$prefix/lib/libminizip.a" ]; then
+        echo "zlib and minizip"
+        zlib=$(unpack_debian_source zlib)
+        cp "$zlib"/zlib.h "$zlib"/zconf.h "$prefix/include/"
+        cp "$zlib"/contrib/minizip/{unzip.h,ioapi.h,crypt.h} "$prefix/include/minizip/"
+        compile_library "$prefix/lib/libz.a" -- \
+            $(for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do echo "$zlib/$f.c"; done)
+        compile_library "$prefix/lib/libminizip.a" -I"$prefix/include" -DIOAPI_NO_64 -- \
+            "$zlib/contrib/minizip/unzip.c" "$zlib/contrib/minizip/ioapi.c"
+    fi
+    local version
+    version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$prefix/include/zlib.h")
+    write_pc zlib "zlib, static" "$version" -lz
+    write_pc minizip "zlib's minizip reader, static" "$version" "-lminizip -lz" "-I\${prefix}/include/minizip"
+}
