@@ -17,10 +17,12 @@ quietly() {
     fi
 }
 
-# unpack_debian_source PACKAGE: the package's .dsc and tarballs downloaded into $prefix/src
-# (they stay there), unpacked with Debian's patches once; prints the source folder.
+# unpack_debian_source PACKAGE [upstream-if-needed]: the package's .dsc and tarballs downloaded
+# into $prefix/src (they stay there), unpacked with Debian's patches once; prints the source
+# folder. With upstream-if-needed, a package whose Debian changes the mirror lacks is unpacked
+# from its upstream tarball alone, and says so.
 unpack_debian_source() {
-    local sources=$prefix/src package=$1
+    local sources=$prefix/src package=$1 fallback=${2:-}
     local folder
     mkdir -p "$sources"
     folder=$(find "$sources" -maxdepth 1 -type d -name "$package-*" | head -1)
@@ -41,6 +43,20 @@ unpack_debian_source() {
             done
             sleep $((round * 5))
         done
+        if [ -z "$fetched" ] && [ "$fallback" = upstream-if-needed ] &&
+            (cd "$sources" && apt-get source --download-only --tar-only "$package" >/dev/null 2>&1); then
+            local tarball upstream
+            tarball=$(ls "$sources/${package}_"*.orig.tar.* | head -1)
+            upstream=${tarball##*/${package}_}
+            upstream=${upstream%.orig.tar.*}
+            echo "$package: Debian's changes are missing from the mirror; its upstream source $upstream is used as it is" >&2
+            rm -rf "$sources/.upstream" && mkdir "$sources/.upstream"
+            tar -C "$sources/.upstream" -xf "$tarball"
+            mv "$sources/.upstream/"* "$sources/$package-$upstream"
+            rmdir "$sources/.upstream"
+            echo "$sources/$package-$upstream"
+            return 0
+        fi
         [ -n "$fetched" ] || {
             echo "apt-get source $package failed: are deb-src lines set up (tools/setup.sh test)? Its last words:" >&2
             echo "$problem" | tail -3 >&2
@@ -107,4 +123,21 @@ build_zlib_and_minizip() {
     version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$prefix/include/zlib.h")
     write_pc zlib "zlib, static" "$version" -lz
     write_pc minizip "zlib's minizip reader, static" "$version" "-lminizip -lz" "-I\${prefix}/include/minizip"
+}
+
+# build_sdl_image_tga: SDL_image 1.2 with its TGA reader only (IMG_LoadTGA_RW; it needs no other
+# library) as the static library libSDL_image.a, after SDL 1.2's headers are in include/SDL/.
+build_sdl_image_tga() {
+    if [ ! -f "$prefix/lib/libSDL_image.a" ]; then
+        echo "SDL_image 1.2's TGA reader"
+        local image
+        image=$(unpack_debian_source sdl-image1.2 upstream-if-needed)
+        cp "$image/SDL_image.h" "$prefix/include/SDL/"
+        # Linked into the program: it exports nothing (SDL's headers would mark it for a DLL).
+        compile_library "$prefix/lib/libSDL_image.a" -DLOAD_TGA -DDECLSPEC= -I"$prefix/include/SDL" -- \
+            "$image/IMG_tga.c"
+    fi
+    local version
+    version=$(sed -n -E 's/^#define[[:space:]]+SDL_IMAGE_(MAJOR_VERSION|MINOR_VERSION|PATCHLEVEL)[[:space:]]+([0-9]+).*/\2/p' "$prefix/include/SDL/SDL_image.h" | paste -sd.)
+    write_pc SDL_image "SDL_image 1.2, its TGA reader only, static" "$version" -lSDL_image "-I\${prefix}/include/SDL"
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the browser build's libraries with emscripten from Debian's source packages: zlib with
-# minizip, libmikmod and SDL 1.2 (with the canvas and WebAudio drivers of tools/web/sdl), fetched
-# and compiled as tools/debian-source.sh does for every build. The downloaded source packages
-# stay in PREFIX/src; the results go to PREFIX (include/, lib/, lib/pkgconfig/) and are rebuilt
-# only when missing (SDL also when tools/web/sdl has changed); PREFIX/build.log has the output.
+# minizip, libmikmod, SDL 1.2 (with the canvas and WebAudio drivers of tools/web/sdl) and
+# SDL_image's TGA reader, fetched and compiled as tools/debian-source.sh does for every build.
+# The downloaded source packages stay in PREFIX/src; the results go to PREFIX (include/, lib/,
+# lib/pkgconfig/) and are rebuilt only when missing (SDL also when tools/web/sdl has changed);
+# PREFIX/build.log has the output.
 # usage: build-deps.sh PREFIX
 set -euo pipefail
 
@@ -62,3 +63,5 @@ if [ ! -f "$prefix/lib/libsdl12web.a" ] || [ -n "$(find "$here/sdl" -newer "$pre
         -DDUMMYAUD_bootstrap=WEBAUDIO_bootstrap -- "${files[@]}"
 fi
 write_pc sdl "SDL 1.2 for emscripten" 1.2.15 -lsdl12web "-I\${prefix}/include/SDL -D_GNU_SOURCE=1"
+
+build_sdl_image_tga

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows x64 build's libraries with mingw-w64 from Debian's source packages: SDL 1.2
 # (windib and DirectX video, DirectSound and waveout audio) and libmikmod (its nosound driver
-# only: the demo mixes in SDL's callback) as DLLs, zlib and zlib's minizip reader as static
-# libraries, fetched and compiled as tools/debian-source.sh does for every build. The downloaded
+# only: the demo mixes in SDL's callback) as DLLs, zlib, zlib's minizip reader and SDL_image's
+# TGA reader as static libraries, fetched and compiled as tools/debian-source.sh does for every build. The downloaded
 # source packages stay in PREFIX/src; the results go to PREFIX (bin/ for the DLLs, include/, lib/,
 # lib/pkgconfig/) and are rebuilt only when missing; PREFIX/build.log has the output.
 # usage: build-deps.sh PREFIX
@@ -44,6 +44,8 @@ if [ ! -f "$prefix/bin/SDL.dll" ]; then
         quietly make -j "$jobs" && quietly make install)
     "$host-strip" --strip-unneeded "$prefix/bin/SDL.dll"
 fi
+
+build_sdl_image_tga
 
 # The folder may have been moved since the libraries were built: pkg-config looks here.
 sed -i "s|^prefix=.*|prefix=$prefix|" "$prefix"/lib/pkgconfig/*.pc
