@@ -4,7 +4,8 @@
 # (desktop-root.sh, kept as a tarball in BUILD_DIR/archive-test), where it starts under a
 # private Xvfb with the short test module beside it, shows the scene (a screenshot from
 # outside), plays the module to its end on SDL's disk audio driver and exits 0 with its exit
-# line. Needs root (chroot, mounts); exit status 77, a skip, without it.
+# line. Everything it starts in the root is stopped before the root is removed. Needs root
+# (chroot, mounts); exit status 77, a skip, without it.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -21,8 +22,26 @@ archive=$(bash "$source/tools/release/linux-archive.sh" "$build" "$work/out" | t
 
 root=$(mktemp -d /var/tmp/orbivolta-archive.XXXXXX)
 xvfb_pid=""
+# The processes whose root is the test's root: what it started there and has not ended.
+in_the_root() {
+    local process
+    for process in /proc/[0-9]*; do
+        if [ "$(readlink "$process/root" 2>/dev/null)" = "$root" ]; then
+            echo "${process#/proc/}"
+        fi
+    done
+}
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    local left
+    left=$(in_the_root | tr '\n' ' ')
+    if [ -n "$left" ]; then
+        echo "archive test: processes left in the root, stopped: $left" >&2
+        kill $left 2>/dev/null || true
+    fi
     for m in tmp dev proc; do umount -l "$root/$m" 2>/dev/null || true; done
     # Never delete through a mount that is still there (the host's /dev is bound in).
     if grep -q " $root/" /proc/self/mounts; then
@@ -52,7 +71,10 @@ in_root() {
 # outside as well.
 fifo=$root/tmp/display
 mkfifo "$fifo"
-in_root Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+# Started straight, not through in_root (a function runs in a subshell of its own when sent to
+# the background): $! is then the server itself, chroot and env having exec'ed it.
+chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 \
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 20 number <"$fifo" || fail "Xvfb did not start in the root"
 in_root sh -c "cd $demo && DISPLAY=:$number SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/tmp/sound.raw \
