@@ -31,7 +31,7 @@ unpack_debian_source() {
         # be missing from a mirror while the release's are there). One package at a time: a
         # download that fails aborts the whole apt-get call.
         # Three rounds, a few seconds apart: apt's lists can be in the middle of an update, or
-        # the mirror briefly away.
+        # the mirror briefly away; not for a file the mirror answers it has not.
         local version fetched="" round problem=""
         for round in 1 2 3; do
             for version in "" $(apt-cache showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p'); do
@@ -41,10 +41,13 @@ unpack_debian_source() {
                 fi
                 rm -f "$sources/${package}_"*
             done
+            # A file the mirror does not have will not come by waiting.
+            case "$problem" in *"404  Not Found"*) break ;; esac
             sleep $((round * 5))
         done
         if [ -z "$fetched" ] && [ "$fallback" = upstream-if-needed ] &&
-            (cd "$sources" && apt-get source --download-only --tar-only "$package" >/dev/null 2>&1); then
+            (cd "$sources" && apt-get source --download-only --tar-only "$package" >/dev/null 2>&1 &&
+                apt-get source --download-only --dsc-only "$package" >/dev/null 2>&1); then
             local tarball upstream
             tarball=$(ls "$sources/${package}_"*.orig.tar.* | head -1)
             upstream=${tarball##*/${package}_}
@@ -141,3 +144,4 @@ build_sdl_image_tga() {
     version=$(sed -n -E 's/^#define[[:space:]]+SDL_IMAGE_(MAJOR_VERSION|MINOR_VERSION|PATCHLEVEL)[[:space:]]+([0-9]+).*/\2/p' "$prefix/include/SDL/SDL_image.h" | paste -sd.)
     write_pc SDL_image "SDL_image 1.2, its TGA reader only, static" "$version" -lSDL_image "-I\${prefix}/include/SDL"
 }
+

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR: the Linux archive made from the build (tools/release/linux-archive.sh) on a
-# machine that has none of the demo's libraries: unpacked in a fresh copy of the desktop root
-# (desktop-root.sh, kept as a tarball in BUILD_DIR/archive-test), where it starts under a
-# private Xvfb with the short test module beside it, shows the scene (a screenshot from
-# outside), plays the module to its end on SDL's disk audio driver and exits 0 with its exit
-# line. Everything it starts in the root is stopped before the root is removed. Needs root
-# (chroot, mounts); exit status 77, a skip, without it.
+# machine that has nothing but a minimal Debian and an X server (Xvfb and xauth): unpacked in a
+# fresh copy of that root (desktop-root.sh, kept as a tarball in BUILD_DIR/archive-test), where
+# it starts under a private Xvfb with the short test module beside it, shows the scene (a
+# screenshot from outside), plays the module to its end on SDL's disk audio driver and exits 0
+# with its exit line; with no display it ends saying so, and with no sound server it says so.
+# Everything it starts in the root is stopped before the root is
+# removed. Needs root (chroot, mounts); exit status 77, a skip, without it.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -16,7 +17,7 @@ mkdir -p "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 
 started=$(date +%s)
-bash "$here/desktop-root.sh" "$work/desktop-bookworm.tar"
+bash "$here/desktop-root.sh" "$work/xvfb-bookworm.tar"
 archive=$(bash "$source/tools/release/linux-archive.sh" "$build" "$work/out" | tail -1)
 "$build/tools/datagen" --short-module "$work/short.xm" >/dev/null
 
@@ -51,7 +52,7 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
-tar -C "$root" -xf "$work/desktop-bookworm.tar"
+tar -C "$root" -xf "$work/xvfb-bookworm.tar"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount -t tmpfs tmpfs "$root/tmp"
@@ -98,4 +99,16 @@ echo "sound: $bytes bytes"
 [ "$bytes" -gt $((44100 * 4 * 5)) ] || fail "less than 5 s of sound"
 ! cmp -s -n "$bytes" "$root/tmp/sound.raw" /dev/zero || fail "the sound is silent"
 grep -q "No memory leaks" "$root$demo/memleaks.log" || fail "memleaks.log: $(cat "$root$demo/memleaks.log")"
+
+# No sound server and no sound device in the root: it says so on standard error, and plays on
+# until it is ended (SIGTERM: its exit line).
+in_root sh -c "cd $demo && DISPLAY=:$number timeout 5 ./orbivolta >/tmp/out.txt 2>/tmp/err.txt; true"
+echo "no sound: standard output: $(cat "$root/tmp/out.txt"); standard error: $(cat "$root/tmp/err.txt")"
+grep -q '^Audio Init Error \[' "$root/tmp/err.txt" || fail "no sound, and it did not say so"
+grep -Eq '^Orbivolta  \[average FPS=[0-9]+\]$' "$root/tmp/out.txt" || fail "no sound: no exit line"
+# No display: it ends at once, saying so.
+in_root sh -c "cd $demo && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null timeout 20 ./orbivolta >/tmp/out.txt 2>/tmp/err.txt; echo \$? >/tmp/status"
+echo "no display: exit status $(cat "$root/tmp/status"); standard error: $(cat "$root/tmp/err.txt")"
+[ "$(cat "$root/tmp/status")" = 0 ] || fail "no display: exit status $(cat "$root/tmp/status")"
+grep -q 'Cannot open the display' "$root/tmp/err.txt" || fail "no display, and it did not say so"
 echo "PASS in $(( $(date +%s) - started )) s"
