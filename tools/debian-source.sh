@@ -145,3 +145,17 @@ build_sdl_image_tga() {
     write_pc SDL_image "SDL_image 1.2, its TGA reader only, static" "$version" -lSDL_image "-I\${prefix}/include/SDL"
 }
 
+# write_source_list [BINARY_PACKAGE...]: $prefix/source-packages.txt, the Debian source package
+# of every library the build ships, one "NAME VERSION" a line: those unpacked in $prefix/src,
+# and those of the installed binary packages named (a toolchain's runtime linked in).
+write_source_list() {
+    local dsc package
+    {
+        for dsc in "$prefix"/src/*.dsc; do
+            [ -f "$dsc" ] && echo "$(sed -n 's/^Source: //p' "$dsc") $(sed -n 's/^Version: //p' "$dsc")"
+        done
+        for package in "$@"; do
+            dpkg-query -W -f='${source:Package} ${source:Version}\n' "$package"
+        done
+    } | sort -u >"$prefix/source-packages.txt"
+}

@@ -10,8 +10,9 @@
 # only an X server, or a Wayland compositor, and plays on whatever sound server is there.
 # Left to the system: the C library and the C++ runtime, zlib, xz and zstd (on every Debian
 # and Ubuntu system), and the display's and the sound server's client libraries, which SDL 2
-# loads when they are there. Refuses when anything shipped needs a C library newer than 2.35
-# (Ubuntu 22.04's) or a C++ runtime newer than GCC 12's.
+# loads when they are there. BUILD_DIR/linux-deps/source-packages.txt lists the Debian source
+# package of every shipped library, one "NAME VERSION" a line. Refuses when anything shipped
+# needs a C library newer than 2.35 (Ubuntu 22.04's) or a C++ runtime newer than GCC 12's.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -124,6 +125,9 @@ done
 packages=$(for soname in "${!shipped[@]}"; do
     [ -n "${built[$soname]:-}" ] || dpkg -S "${shipped[$soname]}" 2>/dev/null | head -1 | cut -d: -f1
 done | sort -u)
+# The Debian source package of every shipped library, in linux-deps/source-packages.txt: those
+# the built ones come from and those of the Debian builds.
+(prefix=$build/linux-deps && source "$here/../debian-source.sh" && write_source_list $packages)
 # source_version PACKAGE: the version of a source package built for the archive.
 source_version() {
     local folder

@@ -65,3 +65,5 @@ fi
 write_pc sdl "SDL 1.2 for emscripten" 1.2.15 -lsdl12web "-I\${prefix}/include/SDL -D_GNU_SOURCE=1"
 
 build_sdl_image_tga
+# With emscripten's C and C++ runtimes, compiled into the program.
+write_source_list emscripten

@@ -46,6 +46,8 @@ if [ ! -f "$prefix/bin/SDL.dll" ]; then
 fi
 
 build_sdl_image_tga
+# With mingw-w64's runtime and GCC's, linked into the executable.
+write_source_list mingw-w64-x86-64-dev gcc-mingw-w64-x86-64-posix-runtime
 
 # The folder may have been moved since the libraries were built: pkg-config looks here.
 sed -i "s|^prefix=.*|prefix=$prefix|" "$prefix"/lib/pkgconfig/*.pc
