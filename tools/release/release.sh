@@ -224,8 +224,8 @@ What is here
 ------------
 The project's tree as committed (README.md describes it in full) and, in debian-sources/, the
 Debian 12 source packages of the libraries that the Windows and browser builds compile: SDL 1.2,
-libmikmod, zlib (with its minizip reader) and SDL_image (its TGA reader). "dpkg-source -x debian-sources/NAME.dsc" unpacks
-one with Debian's patches, as the builds do.
+libmikmod, zlib (with its minizip reader) and SDL_image (its TGA reader).
+"dpkg-source -x debian-sources/NAME.dsc" unpacks one with Debian's patches, as the builds do.
 
 Building it
 -----------
