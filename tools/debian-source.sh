@@ -159,3 +159,20 @@ write_source_list() {
         done
     } | sort -u >"$prefix/source-packages.txt"
 }
+
+# download_debian_sources LIST DIR: the files of every source package LIST names (a
+# source-packages.txt) downloaded into DIR (apt skips a file already there whole). Prints each
+# package whose files the mirror lacks, in part or in whole (what it has stays), and returns 1
+# when there is one.
+download_debian_sources() {
+    local list=$1 folder=$2 package version missing=0
+    mkdir -p "$folder"
+    while read -r package version; do
+        [ -n "$package" ] || continue
+        if ! (cd "$folder" && apt-get source --download-only "$package=$version" >/dev/null 2>&1); then
+            echo "$package $version: not all of its files are on the mirror" >&2
+            missing=1
+        fi
+    done <"$list"
+    return $missing
+}
