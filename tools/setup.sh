@@ -14,7 +14,8 @@ demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-imag
 # Packages the test suite needs on top: unit tests, a virtual X server with the core fonts that
 # SDL's message box draws its text in (only a recommendation of the server's packages), screenshots,
 # players, Python's numpy and Pillow for the measuring scripts under tools/measure, and the sound
-# servers the output's latency is read from (PulseAudio, and PipeWire's with its session bus).
+# servers the output's latency is read from (PulseAudio, and PipeWire's with its session bus), and
+# debootstrap for the Linux archive's test (which also needs the SDL 2 headers below).
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool x11-utils openbox imagemagick
                sox ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev python3-numpy python3-pil
                pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus patchelf debootstrap)
@@ -31,9 +32,15 @@ windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev dpkg-dev)
 # ImageMagick and a PulseAudio null sink.
 wine_packages=(wine wine64 xvfb xdotool imagemagick pulseaudio pulseaudio-utils python3)
 
+# Headers of the display's and the sound server's client libraries, for the Linux archive's SDL 2
+# (tools/linux/build-deps.sh), which loads the libraries themselves at run time.
+sdl2_header_packages=(libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev libxfixes-dev
+                      libxkbcommon-dev libwayland-dev wayland-protocols libegl-dev libpulse-dev libasound2-dev
+                      dpkg-dev)
+
 # Packages of the release on top of the demo's, the browser build's and the Windows build's: the
-# Linux archive's run paths, the video, and git for the source archive.
-release_packages=(patchelf ffmpeg git)
+# Linux archive's run paths and its SDL 2's headers, the video, and git for the source archive.
+release_packages=(patchelf ffmpeg git "${sdl2_header_packages[@]}")
 
 install_packages() {
     local missing=()
@@ -89,7 +96,9 @@ case "${1:-}" in
         ;;
     test)
         install_packages "${demo_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}" \
-            "${wine_packages[@]}"
+            "${wine_packages[@]}" "${sdl2_header_packages[@]}"
+        # The Linux archive's test builds its libraries from Debian's source packages too.
+        enable_debian_sources
         configure_and_build "$build" -DORBIVOLTA_SANITIZE= -DORBIVOLTA_FUZZ=OFF -DORBIVOLTA_TESTS=ON -DORBIVOLTA_BENCH=ON \
             -DORBIVOLTA_ARCHIVE_TEST=ON
         run_tests "$build"
@@ -105,7 +114,6 @@ case "${1:-}" in
         bash "$here/tests/fuzz/run.sh" "$here/build-fuzz" 60
         # The browser build, its libraries compiled from Debian's source packages into the
         # folder, and its page in headless Chromium, with the native build's data.pak.
-        enable_debian_sources
         emcmake cmake -S "$here" -B "$here/build-web" -DCMAKE_BUILD_TYPE=Release -DORBIVOLTA_NATIVE_BUILD="$build" >/dev/null
         cmake --build "$here/build-web" -j "$jobs"
         run_tests "$here/build-web"

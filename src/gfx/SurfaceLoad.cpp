@@ -1,8 +1,6 @@
 #include "gfx/Surface.h"
 
-#if ORBIVOLTA_TGA
 #include <SDL_image.h>  // IMG_LoadTGA_RW, the fallback decoder
-#endif
 
 #include "diag/Error.h"
 #include "gfx/PictureHeader.h"
@@ -40,14 +38,8 @@ bool Surface::LoadBMP( SDL_RWops *stream ) {
     return sdlSurface != nullptr;
 }
 
-// Without SDL_image (the browser build) no TGA is read: such a picture fails like an unreadable one.
 bool Surface::LoadTGA( SDL_RWops *stream ) {
     Free();
-#if ORBIVOLTA_TGA
     sdlSurface = TgaFitsStream( stream ) ? IMG_LoadTGA_RW( stream ) : nullptr;
-#else
-    (void)stream;
-    sdlSurface = nullptr;
-#endif
     return sdlSurface != nullptr;
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # desktop-root.sh TARBALL: makes TARBALL once, a minimal Debian 12 root (debootstrap minbase)
-# holding what a default desktop has that the Linux archive leaves to it: an X server (Xvfb
-# here, with xauth), the X11, Wayland, ALSA and PulseAudio client libraries, and the C and C++
-# runtimes; no package of the demo's own libraries. Needs root; the mirror is the one this
-# machine's apt uses. A tarball already there is kept.
+# with only an X server added (Xvfb here, with xauth): no sound server's or toolkit's client
+# library, no Wayland, no package of the demo's own libraries. What the Linux archive needs
+# beyond that is in the archive. Needs root; the mirror is the one this machine's apt uses. A
+# tarball already there is kept.
 set -euo pipefail
 tarball=$1
 [ -f "$tarball" ] && exit 0
@@ -11,9 +11,7 @@ tarball=$1
 command -v debootstrap >/dev/null || { echo "desktop-root: needs Debian's debootstrap" >&2; exit 2; }
 mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null ||
          awk '/^deb / {print $2; exit}' /etc/apt/sources.list)
-desktop=xvfb,xauth,libx11-6,libxext6,libxcursor1,libxi6,libxfixes3,libxrandr2,libxss1,libxrender1
-desktop+=,libwayland-client0,libwayland-cursor0,libwayland-egl1,libxkbcommon0,libdrm2,libgbm1
-desktop+=,libasound2,libpulse0,libstdc++6,libgcc-s1
+desktop=xvfb,xauth
 work=$(mktemp -d "$(dirname "$tarball")/root.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/root"

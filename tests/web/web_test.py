@@ -9,6 +9,8 @@ Cases:
   damaged  a damaged data.pak gives on the page the message the native demo prints.
   short    the short test module, read in place of the archive's, runs to the last scene and
            the page reports the end and the exit line.
+  tga      a data.pak whose font picture is a TGA (read by SDL_image's reader after the BMP
+           reader refuses it) plays the short module to its end as the native demo does.
   visitor  the page's states in Chromium: title and prompt, the icon served (no failed request),
            fullscreen by whole pixels, Escape there leaves fullscreen and the demo plays on,
            Escape again ends it, "Play again" plays it again; a phone's page says "Tap to
@@ -19,12 +21,14 @@ Cases:
   driver   the Chromium driver starts when the pipe it hands over already is descriptors 3 and 4.
 Screenshots and canvas pictures go to WEB_BUILD/screenshots/.
 """
+import io
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, Firefox, PrivateSound, Server  # noqa: E402
@@ -264,6 +268,83 @@ def case_short(web, native, shots):
     check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]), "no exit line")
 
 
+def short_module(native):
+    """The generator's short test module (about 8 s to the last scene)."""
+    module = os.path.join(tempfile.mkdtemp(prefix="orbivolta-short-"), "short.xm")
+    subprocess.run([os.path.join(native, "tools", "datagen"), "--short-module", module], check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(module, "rb") as source:
+        return source.read()
+
+
+def tga_rle(rgb, width, height):
+    """A Truevision TGA of type 10 (run-length encoded true colour, 24 bits, BGR) from top-down
+    RGB rows, stored bottom row first as the format's default origin (lower left) has it."""
+    header = bytes([0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, width & 255, width >> 8, height & 255, height >> 8, 24, 0])
+    out = bytearray(header)
+    for y in reversed(range(height)):
+        row = [rgb[(y * width + x) * 3:(y * width + x) * 3 + 3][::-1] for x in range(width)]
+        x = 0
+        while x < width:
+            run = 1
+            while x + run < width and run < 128 and row[x + run] == row[x]:
+                run += 1
+            if run > 1:
+                out += bytes([0x80 | (run - 1)]) + row[x]
+            else:
+                literal = 1
+                while (x + literal < width and literal < 128 and
+                       (x + literal + 1 >= width or row[x + literal] != row[x + literal + 1])):
+                    literal += 1
+                out += bytes([literal - 1]) + b"".join(row[x:x + literal])
+                run = literal
+            x += run
+    return bytes(out)
+
+
+def tga_font_pak(pak, native):
+    """The archive with its font picture (data/font.bmp) turned into a run-length encoded TGA,
+    under the same name; checked to play to its end in the native demo with the short module,
+    headless."""
+    source = zipfile.ZipFile(io.BytesIO(pak))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as target:
+        for member in source.infolist():
+            data = source.read(member)
+            if member.filename == "data/font.bmp":
+                size = subprocess.run(["identify", "-format", "%w %h", "bmp:-"], input=data, check=True,
+                                      capture_output=True, text=False).stdout.split()
+                width, height = int(size[0]), int(size[1])
+                rgb = subprocess.run(["convert", "bmp:-", "-depth", "8", "rgb:-"], input=data, check=True,
+                                     capture_output=True).stdout
+                data = tga_rle(rgb, width, height)
+            target.writestr(member, data)
+    folder = tempfile.mkdtemp(prefix="orbivolta-native-")
+    os.makedirs(os.path.join(folder, "data"))
+    with open(os.path.join(folder, "data.pak"), "wb") as target:
+        target.write(out.getvalue())
+    with open(os.path.join(folder, "data", "zik.xm"), "wb") as target:
+        target.write(short_module(native))
+    result = subprocess.run([os.path.join(native, "orbivolta"), "--no-sound"], cwd=folder, capture_output=True,
+                            text=True, timeout=60, env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
+    shutil.rmtree(folder, ignore_errors=True)
+    check(result.returncode == 0 and result.stdout.startswith("Orbivolta  [average FPS=") and result.stderr == "",
+          "the native demo does not play the TGA font: %r %r" % (result.stdout, result.stderr))
+    return out.getvalue()
+
+
+def case_tga(web, native, shots):
+    with open(os.path.join(web, "data.pak"), "rb") as source:
+        pak = tga_font_pak(source.read(), native)
+    with Server(prepare(web, {"tga.pak": pak, "short.xm": short_module(native)})) as server, Browser() as browser:
+        start_page(browser, server.url + "index.html?autostart&pak=tga.pak&module=short.xm", click=False)
+        status = browser.wait_for("window.orbivolta.state !== 'running' && window.orbivolta", 40)
+        browser.screenshot(os.path.join(shots, "web-tga-end.png"))
+    print("TGA font: state %s after %d frames, errors %s" % (status["state"], status["frames"], status["errors"]))
+    check(status["state"] == "ended" and status["errors"] == [], "the run with the TGA font: %s" % status)
+    check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]), "no exit line")
+
+
 # The queue between the mixer's latest buffer and the speaker, as the page reads it: what the
 # worklet still holds at a request (it asks when fewer than 2048 frames, 46 ms, are left; the new
 # buffer is not counted) plus the context's own output delay (about 42 ms in Chromium, 30 to 50 in
@@ -435,7 +516,7 @@ def main():
     shots = os.path.join(web, "screenshots")
     os.makedirs(shots, exist_ok=True)
     cases = {"start": case_start, "scenes": case_scenes, "damaged": case_damaged, "short": case_short,
-             "visitor": case_visitor, "firefox": case_firefox, "driver": case_driver}
+             "visitor": case_visitor, "firefox": case_firefox, "driver": case_driver, "tga": case_tga}
     cases[case](web, native, shots)
     print("PASS: " + case)
     return 0

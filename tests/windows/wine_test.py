@@ -19,6 +19,8 @@ Cases:
             message also in stderr.txt; Return dismisses it and the demo exits with status 0.
   override  a disk override data\\font.bmp is read instead of the archive's member (a broken one
             gives the native demo's message about it).
+  tga       a data.pak whose font picture is a TGA (read by SDL_image's reader after the BMP
+            reader refuses it) plays the short module to its end, headless, as the native demo does.
   options   --help answers in stdout.txt, an unknown option in stderr.txt with status 2, each as
             the native demo does but for the native window's note on sdl12-compat's scaling.
 Screenshots go to WINDOWS_BUILD/screenshots/.
@@ -36,6 +38,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
 from web_test import Compare, pixels, same_scene  # noqa: E402  the browser tests' frame structure
+from web_test import short_module, tga_font_pak  # noqa: E402  the fixtures of the TGA font
 
 ROW_MS = 120           # speed 6 at 125 BPM
 POSITION_MS = 64 * ROW_MS
@@ -417,6 +420,16 @@ def case_override(build, native, shots):
     check(shown == expected, "stderr.txt says %r, the native demo %r" % (shown, expected))
 
 
+def case_tga(build, native, shots):
+    with open(os.path.join(build, "data.pak"), "rb") as source:
+        pak = tga_font_pak(source.read(), native)
+    run = Run(build, "tga", {"data/zik.xm": short_module(native)}, pak=pak)
+    run.start(["--no-sound"], dict(wine_environment(build), SDL_VIDEODRIVER="dummy"))
+    status = run.wait(60)
+    print("TGA font: status %d, stdout.txt %r" % (status, run.file("stdout.txt")))
+    run.check_clean_exit(status)
+
+
 def case_options(build, native, shots):
     env = dict(wine_environment(build), SDL_VIDEODRIVER="dummy")
     for name, args, status_wanted, file_name in [("help", ["--help"], 0, "stdout.txt"),
@@ -448,7 +461,7 @@ def main():
     shots = os.path.join(build, "screenshots")
     os.makedirs(shots, exist_ok=True)
     cases = {"prefix": case_prefix, "short": case_short, "scene": case_scene, "damaged": case_damaged,
-             "override": case_override, "options": case_options}
+             "override": case_override, "options": case_options, "tga": case_tga}
     if case not in cases:
         print(__doc__)
         sys.exit(2)

@@ -95,13 +95,15 @@ common_licences() {
 }
 
 # source_licences DIR: for every Debian source package unpacked in DIR (the libraries a build
-# compiled), its debian/copyright and the licence files at the top of its tree.
+# compiled), its debian/copyright and the licence files at the top of its tree (only those for
+# one unpacked from its upstream tarball alone).
 source_licences() {
     local folder file
     for folder in "$1"/*/; do
-        [ -f "$folder/debian/copyright" ] || continue
-        licence_heading "$(basename "$folder") (Debian source package)"
-        cat "$folder/debian/copyright"
+        if [ -f "$folder/debian/copyright" ]; then
+            licence_heading "$(basename "$folder") (Debian source package)"
+            cat "$folder/debian/copyright"
+        fi
         for file in "$folder"COPYING* "$folder"LICENSE* "$folder"LICENCE*; do
             [ -f "$file" ] || continue
             licence_heading "$(basename "$folder")/$(basename "$file")"

@@ -179,8 +179,8 @@ TEXT
 Third-party parts
 -----------------
 Compiled into orbivolta.wasm from Debian 12's source packages (in the release's source
-archive): SDL 1.2 and libmikmod (GNU LGPL), zlib with minizip (zlib licence). Their copyright
-files and licences:
+archive): SDL 1.2 and libmikmod (GNU LGPL), zlib with minizip and SDL_image's TGA reader (zlib
+licence). Their copyright files and licences:
 TEXT
         source_licences "$web/deps/src"
         readme_data_licences
@@ -226,8 +226,8 @@ What is here
 ------------
 The project's tree as committed (README.md describes it in full) and, in debian-sources/, the
 Debian 12 source packages of the libraries that the Windows and browser builds compile: SDL 1.2,
-libmikmod and zlib (with its minizip reader). "dpkg-source -x debian-sources/NAME.dsc" unpacks
-one with Debian's patches, as the builds do.
+libmikmod, zlib (with its minizip reader) and SDL_image (its TGA reader).
+"dpkg-source -x debian-sources/NAME.dsc" unpacks one with Debian's patches, as the builds do.
 
 Building it
 -----------
@@ -244,7 +244,7 @@ Third-party parts
 -----------------
 Each package in debian-sources/ is under its own licence, given in full inside it (its
 debian/copyright and the licence files at the top of its tree): SDL 1.2 and libmikmod under the
-GNU LGPL, zlib and minizip under the zlib licence.
+GNU LGPL, zlib, minizip and SDL_image under the zlib licence.
 TEXT
         readme_data_licences
     } >"$stage/README.txt"
