@@ -332,7 +332,9 @@ XmInstrument Sampled( const char *name, const SoundFont &font, const FontVoice &
     return instrument;
 }
 
-// Lead: two sawtooths and a square, slightly detuned, with a delayed vibrato.
+// Lead: two sawtooths and a square, slightly detuned, with a delayed vibrato. Its envelope
+// swells in over four ticks: the player steps a voice's volume once a tick, and a louder
+// step on a waveform this bright stands out of the mix as a click.
 XmInstrument MakeLead() {
     const int cycle = 64 * oversampling;
     const int periods = 128;
@@ -344,7 +346,7 @@ XmInstrument MakeLead() {
         partials.push_back( { periods * h, 0.5 / h, 0.0 } );
     }
     XmInstrument lead = Tonal( "lead", Additive( cycle * periods, partials, 2.6 ), cycle, Note( 7, 0 ) );
-    lead.volumeEnvelope.points = { { 0, 0 }, { 2, 64 }, { 14, 50 } };
+    lead.volumeEnvelope.points = { { 0, 0 }, { 4, 64 }, { 16, 50 } };
     lead.volumeEnvelope.sustain = 2;
     lead.fadeout = quickFadeout;
     lead.vibratoSweep = 24;
