@@ -41,19 +41,12 @@ enum Channel {
     channelCount
 };
 
-// Copies the cells of the kick, the snare and the bass onto their layers; the bass's layer plays
-// a little softer, so the low end leaves room for the top.
-const double bassLayerLevel = 0.7;
-
+// Copies the cells of the kick, the snare and the bass onto their layers.
 void Layer( XmPattern &pattern ) {
     const int pairs[][2] = { { channelKick, channelKickLayer }, { channelSnare, channelSnareLayer }, { channelBass, channelBassLayer } };
     for ( int row = 0; row < pattern.rows; row++ ) {
         for ( const auto &pair : pairs ) {
-            XmCell &layer = pattern.At( row, pair[1] );
-            layer = pattern.At( row, pair[0] );
-            if ( pair[1] == channelBassLayer && layer.volume >= 0x10 && layer.volume <= 0x50 ) {
-                layer.volume = 0x10 + static_cast<int>( std::lround( ( layer.volume - 0x10 ) * bassLayerLevel ) );
-            }
+            pattern.At( row, pair[1] ) = pattern.At( row, pair[0] );
         }
     }
 }
@@ -280,39 +273,39 @@ struct Section {
 // and the outro as long as the closing scroller takes to pass.
 const Section sections[] = {
     // 0-2 intro: the logo slides in; the bells bring the hook in the second position
-    { "Am F", "C4", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, nullptr, false, false, 0.5 },
-    { "C G", "D4", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, introBellsHook, nullptr, false, false, 0.6 },
-    { "F G Am E", "E4", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, introBells, nullptr, false, false, 0.7 },
+    { "Am F", "C4", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, nullptr, false, false, 0.4 },
+    { "C G", "D4", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, introBellsHook, nullptr, false, false, 0.7 },
+    { "F G Am E", "E4", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, introBells, nullptr, false, false, 0.85 },
     // 3-6 driving: the face zooms on every beat
-    { "Am F C G", "C4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, true, false, 0.92 },
-    { "Am Em F G", "G4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, false, false, 0.92 },
+    { "Am F C G", "C4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, true, false, 1.0 },
+    { "Am Em F G", "G4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, false, false, 1.0 },
     { "Am F C G", "A3", Drums::drive, Bass::pump, 26, Arp::full, themeA, nullptr, "A5", false, false, 1.0 },
     { "Am F C G", "G4", Drums::drive, Bass::pump, 26, Arp::full, themeB, nullptr, "A5", false, false, 1.0 },
     // 7-8 the birthday theme, softer, in half time
-    { "C Am F G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, nullptr, true, false, 0.5 },
-    { "Dm G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, nullptr, false, false, 0.5 },
+    { "C Am F G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, nullptr, true, false, 0.34 },
+    { "Dm G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, nullptr, false, false, 0.34 },
     // 9-11 greetings: the B section
-    { "Dm7 G7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, true, false, 0.8 },
-    { "Cmaj7 Fmaj7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, false, false, 0.8 },
-    { "Dm7 E7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, nullptr, false, false, 0.85 },
+    { "Dm7 G7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, true, false, 0.95 },
+    { "Cmaj7 Fmaj7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, false, false, 0.95 },
+    { "Dm7 E7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, nullptr, false, false, 1.0 },
     // 12-15 build-up, climbing in register and ending on the dominant
-    { "F G Am Am", "C4", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, nullptr, true, false, 0.5 },
-    { "Dm Em", "E4", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.65 },
-    { "F", "G4", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.78 },
-    { "E E E E", "B4", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, nullptr, false, true, 0.9 },
+    { "F G Am Am", "C4", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, nullptr, true, false, 0.36 },
+    { "Dm Em", "E4", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.75 },
+    { "F", "G4", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.85 },
+    { "E E E E", "B4", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, nullptr, false, true, 1.0 },
     // 16-17 credits: the drop, then a bar in half time before the groove comes back
     { "F G Em Am", "A4", Drums::credits, Bass::groove, 28, Arp::soft, creditsA, nullptr, "C6", true, false, 1.0 },
-    { "F G", "A4", Drums::creditsBreak, Bass::groove, 28, Arp::soft, creditsB, nullptr, "G5", false, false, 0.95 },
+    { "F G", "A4", Drums::creditsBreak, Bass::groove, 28, Arp::soft, creditsB, nullptr, "G5", false, false, 1.0 },
     // 18-19 the title, the high point: the hook an octave up, and its second half a tone higher
     { "Am F", "E4", Drums::title, Bass::pump, 30, Arp::full, titleA, nullptr, "A4", true, false, 1.0 },
     { "C G", "E4", Drums::title, Bass::pump, 30, Arp::full, titleB, nullptr, "A4", true, false, 1.0, 2 },
     // 20-24 outro: the first themes again over the broken beat, sung in thirds, the first without
     // the pad, then thinning out to the last chord
-    { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::soft, themeA, nullptr, "A5", true, false, 0.9, 0, true },
-    { "Am F C G", "D4", Drums::groove, Bass::groove, 30, Arp::soft, themeB, nullptr, "A5", false, false, 0.88, 0, true },
-    { "F G Am", "C4", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, outroBells, nullptr, false, false, 0.75 },
-    { "Dm F", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.65 },
-    { "E Am Am", "C4", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.7 },
+    { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::soft, themeA, nullptr, "A5", true, false, 1.0, 0, true },
+    { "Am F C G", "D4", Drums::groove, Bass::groove, 30, Arp::soft, themeB, nullptr, "A5", false, false, 1.0, 0, true },
+    { "F G Am", "C4", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, outroBells, nullptr, false, false, 0.95 },
+    { "Dm F", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
+    { "E Am Am", "C4", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
 };
 
 void Strike( XmPattern &pattern, int row, int channel, int note, int instrument, int volume, int panning = -1 ) {
@@ -656,7 +649,7 @@ void PlaceLead( XmPattern &pattern, const char *melody, int volume, bool harmoni
             Strike( pattern, row, channelEcho, ThirdBelow( Note( words[row] ) ), instrumentEcho,
                     static_cast<int>( std::lround( volume * secondVoiceLevel ) ) );
         } else if ( words[row] != "." ) {
-            Strike( pattern, row + delay, channelEcho, Note( words[row] ), instrumentEcho, volume / 3 );
+            Strike( pattern, row + delay, channelEcho, Note( words[row] ), instrumentEcho, volume / 2 );
         }
     }
 }
@@ -804,7 +797,7 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
 // hits.
 const int endingRows = 32;
 const double endingDecayDb = 0.4;       // the held voices' fall a row
-const int endingFade = 0x05;            // A05 in the last row: 5 down a tick, silent within four ticks
+const int endingFade = 0x0A;            // A0A in the last row: 10 down a tick, silent within two ticks
 const char *endingFill = "s . h h m m l l";
 // The fill's rows slow from 125 BPM to that of the held chord (150 ms a row).
 const int endingTempi[] = { 120, 116, 112, 108, 105, 103, 101, 100 };
