@@ -30,11 +30,12 @@ struct ReferenceFrame {
     const char *scene;
 };
 
-// One frame in the middle of a position of each scene; a position lasts 7.68 s.
+// One frame inside each scene, away from its first and last moments (the scenes' times are
+// those of the module's positions).
 const ReferenceFrame referenceFrames[] = {
-    { 11500, "logo" },          { 34500, "yoq-zoom" },  { 65000, "birthday" },  { 80600, "greetings" },
-    { 103700, "tutorial" },     { 119000, "yoq-text" }, { 126700, "credits" },  { 142000, "title" },
-    { 172800, "closing" },
+    { 11500, "logo" },          { 34500, "yoq-zoom" },  { 52500, "birthday" },  { 63000, "greetings" },
+    { 76000, "tutorial" },      { 86500, "yoq-text" },  { 95000, "credits" },   { 105000, "title" },
+    { 125000, "closing" },
 };
 
 const char *const refreshVariable = "ORBIVOLTA_REFRESH_REFERENCE_FRAMES";

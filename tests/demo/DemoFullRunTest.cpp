@@ -1,4 +1,4 @@
-// The whole demo with its real data, headless, from the first scene to the last: about three
+// The whole demo with its real data, headless, from the first scene to the last: about two
 // minutes and a quarter.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <regex>
 #include <string>
 
-#include "demo/LastPosition.h"
 #include "support/Process.h"
 
 TEST( DemoFullRun, TheWholeDemoRunsToItsEndByItself ) {
@@ -27,7 +26,9 @@ TEST( DemoFullRun, TheWholeDemoRunsToItsEndByItself ) {
     EXPECT_EQ( result.exitCode, 0 ) << result.err;
     EXPECT_TRUE( std::regex_match( result.out, std::regex( "^Orbivolta  \\[average FPS=[0-9]+\\]\n$" ) ) ) << result.out;
     EXPECT_EQ( result.err, "" );
-    // The last scene begins after the positions before it, 64 rows at 120 ms a row each.
-    EXPECT_NEAR( seconds, lastPosition * 7.68, 3.0 );
+    // The last scene begins after the positions before it, as long as their rows and tempi make
+    // them in the song of data.pak.
+    const double songSeconds = 141.3;
+    EXPECT_NEAR( seconds, songSeconds, 3.0 );
     std::cout << "[ length   ] " << seconds << " s, " << result.out;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const double secondsPerPosition = 64 * 6 * 2.5 / 125;          // 7.68: 64 rows of 6 ticks at 125 BPM
+const int rowsPerBar = 16;
 
 // The fields of an XM file the demo relies on, read straight from its bytes.
 struct XmFile {
@@ -30,6 +30,7 @@ struct XmFile {
     std::vector<std::vector<std::vector<int>>> notes;           // [pattern][row][channel], 0 = none
     std::vector<std::vector<std::vector<int>>> instruments;
     std::vector<std::vector<std::vector<int>>> volumes;         // volume column bytes
+    std::vector<std::vector<std::vector<int>>> effects;         // effect << 8 | parameter
     struct Sample {
         std::string name;
         int relativeNote = 0;
@@ -73,6 +74,7 @@ bool ParseXm( const std::string &bytes, XmFile &xm ) {
         xm.notes.emplace_back( rows, std::vector<int>( xm.channels, 0 ) );
         xm.instruments.emplace_back( rows, std::vector<int>( xm.channels, 0 ) );
         xm.volumes.emplace_back( rows, std::vector<int>( xm.channels, 0 ) );
+        xm.effects.emplace_back( rows, std::vector<int>( xm.channels, 0 ) );
         for ( int row = 0; row < rows; row++ ) {
             for ( int channel = 0; channel < xm.channels; channel++ ) {
                 int fields = 0x1F;
@@ -89,6 +91,7 @@ bool ParseXm( const std::string &bytes, XmFile &xm ) {
                 xm.notes[p][row][channel] = values[0];
                 xm.instruments[p][row][channel] = values[1];
                 xm.volumes[p][row][channel] = values[2];
+                xm.effects[p][row][channel] = values[3] << 8 | values[4];
             }
         }
         if ( at != end ) return false;
@@ -140,6 +143,43 @@ bool ParseXm( const std::string &bytes, XmFile &xm ) {
         xm.samples.push_back( first );
     }
     return true;
+}
+
+// When each row and each position start, in seconds from the song's start, as the player steps
+// through the rows: a row lasts the speed's ticks of 2.5 / BPM s, and Fxx sets the speed (below
+// 0x20) or the BPM from its row on. The entry after the last is where the song ends.
+struct Timing {
+    std::vector<double> rows;                                   // in the order they play
+    std::vector<double> positions;
+};
+
+Timing TimingOf( const XmFile &xm ) {
+    int speed = xm.speed;
+    int bpm = xm.bpm;
+    double at = 0.0;
+    Timing timing;
+    for ( int position = 0; position < xm.orders; position++ ) {
+        timing.positions.push_back( at );
+        const int pattern = xm.orderTable[position];
+        for ( int row = 0; row < xm.rows[pattern]; row++ ) {
+            for ( int effect : xm.effects[pattern][row] ) {
+                if ( effect >> 8 == 0xF && ( effect & 0xFF ) > 0 ) {
+                    ( ( effect & 0xFF ) < 0x20 ? speed : bpm ) = effect & 0xFF;
+                }
+            }
+            timing.rows.push_back( at );
+            at += speed * 2.5 / bpm;
+        }
+    }
+    timing.rows.push_back( at );
+    timing.positions.push_back( at );
+    return timing;
+}
+
+// The seconds from the start of one position to the start of another.
+double Span( const XmFile &xm, int from, int to ) {
+    const std::vector<double> starts = TimingOf( xm ).positions;
+    return starts[to] - starts[from];
 }
 
 // On every beat row of every position some channel strikes a note: the pictures pulse with it.
@@ -200,11 +240,39 @@ TEST_F( Module, HeaderPatternsAndBeat ) {
     EXPECT_EQ( xm.speed, 6 );
     EXPECT_EQ( xm.bpm, 125 );
     ASSERT_EQ( xm.orderTable.size(), static_cast<size_t>( xm.orders ) );
-    for ( int position = 0; position < lastPosition; position++ ) {
-        EXPECT_EQ( xm.rows[xm.orderTable[position]], 64 ) << "position " << position;
+    // Whole bars, as many as the scene of the position needs.
+    for ( int position = 0; position < xm.orders; position++ ) {
+        const int rows = xm.rows[xm.orderTable[position]];
+        EXPECT_GE( rows, rowsPerBar ) << "position " << position;
+        EXPECT_LE( rows, 256 ) << "position " << position;
+        EXPECT_EQ( rows % rowsPerBar, 0 ) << "position " << position;
     }
-    EXPECT_LE( xm.rows[xm.orderTable[lastPosition]], 64 );
     ExpectBeatOnEveryFourthRow( xm );
+}
+
+// The song's positions set how long each scene lasts. The whole run, 130-165 s; the opening
+// (0-2) at most 15.5 s, and long enough for the logo, which enters at x 356 and slides left at
+// 0.05 px/ms, to have passed the left edge; the titles (18-19) at most 8 s; the closing scroller
+// (20-24) at most 33 s and long enough for its 210 characters of 8 pixels, from x 256 at 2 px
+// a 30 ms tick, to pass; the birthday texts (7-8) time to cross after their 128-tick fade-in;
+// the face (3-6) as long as before the edit.
+TEST_F( Module, ThePositionsLastWhatTheirScenesNeed ) {
+    const XmFile xm = Parse( song );
+    ASSERT_GE( xm.orders, songPositions );
+    const std::string logo = ReadMember( dataPakPath, "data/vorlant.bmp" );
+    ASSERT_GT( logo.size(), 26u );
+    const int logoWidth = static_cast<int>( Get32( logo, 18 ) );
+    const double tick = 0.03;
+    EXPECT_GE( Span( xm, 0, lastPosition ), 130.0 );
+    EXPECT_LE( Span( xm, 0, lastPosition ), 165.0 );
+    EXPECT_LE( Span( xm, 0, 3 ), 15.5 );
+    EXPECT_LE( logoWidth + 356, 0.05 * 1000.0 * Span( xm, 0, 3 ) ) << "the logo is " << logoWidth << " pixels wide";
+    const double rounding = 1e-6;
+    EXPECT_GE( Span( xm, 3, 7 ), 30.72 - rounding );
+    EXPECT_GE( Span( xm, 7, 9 ), ( 128 + 256 ) * tick - rounding );
+    EXPECT_LE( Span( xm, 18, 20 ), 8.0 );
+    EXPECT_LE( Span( xm, 20, 25 ), 33.0 );
+    EXPECT_GE( Span( xm, 20, 25 ), ( 256 + 210 * 8 ) / 2 * tick );
 }
 
 TEST_F( Module, ShortModuleRunsTheTimelineInSeconds ) {
@@ -231,9 +299,9 @@ TEST_F( Module, OpenMptReadsItWithoutWarnings ) {
     const double minutes = Field( info.out, "Duration\\.+: (\\d+):" );
     const double seconds = minutes * 60 + Field( info.out, "Duration\\.+: \\d+:(\\d+\\.\\d+)" );
     // The demo ends where its last position begins; the coda after it is short.
-    const double coda = seconds - lastPosition * secondsPerPosition;
+    const double coda = seconds - Span( xm, 0, lastPosition );
     EXPECT_GT( coda, 0.5 );
-    EXPECT_LT( coda, secondsPerPosition );
+    EXPECT_LT( coda, 4.0 );
 }
 
 TEST_F( Module, XmpReadsItWithoutWarnings ) {
@@ -246,8 +314,8 @@ TEST_F( Module, XmpReadsItWithoutWarnings ) {
     EXPECT_EQ( Field( all, "Channels +: (\\d+)" ), xm.channels );
     const double seconds = Field( all, "Duration +: (\\d+)min" ) * 60 + Field( all, "Duration +: \\d+min(\\d+)s" );
     // Whole seconds: the coda after the last position's start is a few seconds long.
-    EXPECT_GT( seconds, lastPosition * secondsPerPosition );
-    EXPECT_LT( seconds, songPositions * secondsPerPosition );
+    EXPECT_GT( seconds, std::floor( Span( xm, 0, lastPosition ) ) );
+    EXPECT_LT( seconds, Span( xm, 0, lastPosition ) + 4.0 );
 }
 
 // Every note starts from silence: for each instrument, played at the highest note the song
@@ -366,16 +434,17 @@ TEST_F( Module, VoicesAreSpreadAcrossTheStereoField ) {
         const double rms = std::pow( 10.0, Field( RunTool( SOX_PATH, arguments ).err, "RMS lev dB +(-?\\d+\\.\\d+)" ) / 20.0 );
         return rms * rms;
     };
+    const XmFile xm = Parse( song );
     const struct {
         const char *what;
-        double      from;       // positions
-        double      length;
-    } spans[] = { { "whole song", 0, 25 }, { "intro", 1, 1 }, { "drive", 5, 1 }, { "soft", 7, 1 }, { "greetings", 9, 1 },
-                  { "build", 14, 1 }, { "title", 18, 1 }, { "outro", 22, 1 } };
+        int         from;       // positions
+        int         to;
+    } spans[] = { { "whole song", 0, 25 }, { "intro", 1, 2 }, { "drive", 5, 6 }, { "soft", 7, 8 }, { "greetings", 9, 10 },
+                  { "build", 14, 15 }, { "title", 18, 19 }, { "outro", 22, 23 } };
     for ( const auto &span : spans ) {
         SCOPED_TRACE( span.what );
-        const std::vector<std::string> trim = { "trim", std::to_string( span.from * secondsPerPosition ),
-                                                std::to_string( span.length * secondsPerPosition ) };
+        const std::vector<std::string> trim = { "trim", std::to_string( Span( xm, 0, span.from ) ),
+                                                std::to_string( Span( xm, span.from, span.to ) ) };
         const double left = power( trim, "1" );
         const double right = power( trim, "2" );
         const double sum = power( trim, "1v1,2v1" );
@@ -411,7 +480,7 @@ std::vector<double> ReadWavFrames( const std::string &path ) {
 TEST_F( Module, NoNoteIsCutWithAStep ) {
     const XmFile xm = Parse( song );
     const double rate = 44100.0;
-    const double framesPerRow = rate * 6 * 2.5 / xm.bpm;
+    const std::vector<double> rowStarts = TimingOf( xm ).rows;
     for ( int channel = 0; channel < xm.channels; channel++ ) {
         SCOPED_TRACE( "channel " + std::to_string( channel ) );
         const std::string wav = folder + "/solo.wav";
@@ -421,8 +490,8 @@ TEST_F( Module, NoNoteIsCutWithAStep ) {
         ASSERT_GT( count, static_cast<size_t>( 60 * rate ) );
         auto step = [&]( size_t frame, int side ) { return std::fabs( frames[frame * 2 + side] - frames[( frame - 1 ) * 2 + side] ); };
         int steps = 0;
-        for ( double start = framesPerRow; start + 6 < count; start += framesPerRow ) {
-            const size_t row = static_cast<size_t>( std::lround( start ) );
+        for ( size_t i = 1; i < rowStarts.size() && rowStarts[i] * rate + 6 < count; i++ ) {
+            const size_t row = static_cast<size_t>( std::lround( rowStarts[i] * rate ) );
             for ( size_t frame = row - 1; frame <= row + 1; frame++ ) {
                 for ( int side = 0; side < 2; side++ ) {
                     double around = 0.0;
@@ -448,12 +517,13 @@ TEST_F( Module, NoSilentHoleBeforeTheLastChordHasDiedAway ) {
     const std::vector<double> frames = ReadWavFrames( wav );
     const double rate = 44100.0;
     const size_t count = frames.size() / 2;
-    const size_t endOfChord = static_cast<size_t>( lastPosition * secondsPerPosition * rate );
+    const XmFile xm = Parse( song );
+    const size_t endOfChord = static_cast<size_t>( Span( xm, 0, lastPosition ) * rate );
     ASSERT_GT( count, endOfChord );
     auto silent = [&]( size_t frame ) { return frames[frame * 2] == 0.0 && frames[frame * 2 + 1] == 0.0; };
     size_t decayed = endOfChord;
     while ( decayed > 0 && silent( decayed - 1 ) ) decayed--;
-    ASSERT_GT( decayed, static_cast<size_t>( ( lastPosition - 1 ) * secondsPerPosition * rate ) ) << "the last chord is silent";
+    ASSERT_GT( decayed, static_cast<size_t>( Span( xm, 0, lastPosition - 1 ) * rate ) ) << "the last chord is silent";
     const size_t shortest = static_cast<size_t>( 0.005 * rate );
     int holes = 0;
     for ( size_t frame = 0, run = 0; frame < decayed; frame++ ) {
@@ -471,7 +541,7 @@ TEST_F( Module, TheLastChordRingsUntilTheEnd ) {
     ASSERT_EQ( RunTool( RENDER_MODULE_PATH, { song, wav } ).exitCode, 0 );
     const std::vector<double> frames = ReadWavFrames( wav );
     const double rate = 44100.0;
-    const double end = lastPosition * secondsPerPosition;
+    const double end = Span( Parse( song ), 0, lastPosition );
     ASSERT_GT( frames.size() / 2, static_cast<size_t>( end * rate ) );
     auto rmsDb = [&]( double from, double to ) {
         double sum = 0.0;
@@ -502,10 +572,11 @@ TEST_F( Module, NoPositionRepeatsAnother ) {
     }
 }
 
-// Rendered the way the demo plays it (libmikmod, player volume 60): every position lasts its
-// 7.68 s and is neither clipped nor near-silent, but for position 25, the quiet tail after the
-// demo's end. sox measures the whole file the same way.
+// Rendered the way the demo plays it (libmikmod, player volume 60): every position lasts as long
+// as its rows and tempo say and is neither clipped nor near-silent, but for position 25, the
+// silent tail after the demo's end. sox measures the whole file the same way.
 TEST_F( Module, LevelsOfALibmikmodRender ) {
+    const XmFile xm = Parse( song );
     const std::string wav = folder + "/zik.wav";
     const ProcessResult render = RunTool( RENDER_MODULE_PATH, { song, wav } );
     ASSERT_EQ( render.exitCode, 0 ) << render.err;
@@ -522,7 +593,7 @@ TEST_F( Module, LevelsOfALibmikmodRender ) {
             EXPECT_LT( std::stod( ( *it )[3] ), -40.0 );
         }
         if ( position < lastPosition ) {
-            EXPECT_NEAR( std::stod( ( *it )[4] ), secondsPerPosition, 0.02 );
+            EXPECT_NEAR( std::stod( ( *it )[4] ), Span( xm, position, position + 1 ), 0.02 );
         }
     }
     EXPECT_GE( positions, songPositions ) << render.out;
@@ -534,7 +605,7 @@ TEST_F( Module, LevelsOfALibmikmodRender ) {
     const double rms = Field( stats.err, "RMS lev dB +(-?\\d+\\.\\d+)" );
     EXPECT_LT( peak, -1.0 );
     EXPECT_GT( rms, -24.0 );
-    EXPECT_NEAR( Field( stats.err, "Length s +(\\d+\\.\\d+)" ), lastPosition * secondsPerPosition, secondsPerPosition );
+    EXPECT_NEAR( Field( stats.err, "Length s +(\\d+\\.\\d+)" ), Span( xm, 0, songPositions ), 0.1 );
 }
 
 namespace {
@@ -565,6 +636,26 @@ struct Score {
         }
         return channels;
     }
+    int Rows( int position ) const { return xm.rows[xm.orderTable[position]]; }
+    // The channel on which the instrument is struck most often, -1 if nowhere.
+    int BusiestChannelOf( const std::string &name ) const {
+        const int instrument = InstrumentNamed( name );
+        int busiest = -1;
+        int most = 0;
+        for ( int channel = 0; channel < xm.channels; channel++ ) {
+            int strikes = 0;
+            for ( int position = 0; position < xm.orders; position++ ) {
+                for ( const auto &row : xm.instruments[xm.orderTable[position]] ) {
+                    strikes += row[channel] == instrument;
+                }
+            }
+            if ( strikes > most ) {
+                most = strikes;
+                busiest = channel;
+            }
+        }
+        return busiest;
+    }
     // The note struck at that place (tied notes too), 0 for none or a key-off.
     int Note( int position, int row, int channel ) const {
         const int note = xm.notes[xm.orderTable[position]][row][channel];
@@ -577,6 +668,7 @@ struct Score {
     }
     // The drums of some rows as text: a letter per drum struck audibly, a bar between rows.
     std::string Drums( int position, int from, int to ) const {
+        to = std::min( to, Rows( position ) );
         std::string text;
         for ( int row = from; row < to; row++ ) {
             for ( const char *name : { "kick", "snare", "tom" } ) {
@@ -609,8 +701,9 @@ const int greetingsFirst = 9, greetingsLast = 11;
 }  // namespace
 
 // The drums follow the song: at least three grooves (the kick and the snare of a position's
-// first two bars), each held over two positions or more, and a fill ending at least every
-// second position, its last eight rows' drums differing from the same rows of the bar before.
+// first bar), each held over two positions or more, and a fill ending at least every
+// second position, its last eight rows' drums differing from the same rows of the bar before
+// (in a position of one bar, from the bar's first half).
 TEST_F( Module, DrumsChangeWithTheSectionsAndFillPhraseEnds ) {
     const XmFile xm = Parse( song );
     const Score score{ xm };
@@ -618,10 +711,14 @@ TEST_F( Module, DrumsChangeWithTheSectionsAndFillPhraseEnds ) {
     bool filledBefore = true;
     for ( int position = 0; position < lastPosition; position++ ) {
         SCOPED_TRACE( "position " + std::to_string( position ) );
-        if ( position > 0 && score.Drums( position, 0, 32 ) == score.Drums( position - 1, 0, 32 ) ) {
-            held.insert( score.Drums( position, 0, 32 ) );
+        // The first bar, or the first half of a position of one bar: the rest of it may be a fill.
+        const int groove = std::min( rowsPerBar, score.Rows( position ) - 8 );
+        if ( position > 0 && score.Drums( position, 0, groove ) == score.Drums( position - 1, 0, groove ) ) {
+            held.insert( score.Drums( position, 0, groove ) );
         }
-        const bool filled = score.Drums( position, 56, 64 ) != score.Drums( position, 40, 48 );
+        const int rows = score.Rows( position );
+        const int before = rows >= 2 * rowsPerBar ? rows - 24 : rows - 16;
+        const bool filled = score.Drums( position, rows - 8, rows ) != score.Drums( position, before, before + 8 );
         EXPECT_TRUE( filled || filledBefore ) << "two positions in a row end without a fill";
         filledBefore = filled;
     }
@@ -629,7 +726,7 @@ TEST_F( Module, DrumsChangeWithTheSectionsAndFillPhraseEnds ) {
 }
 
 // The greetings are the B section: no bar's chord there is one of the other positions' (bass
-// and pad together), most of them are sevenths (four pitch classes), and the pad plays at
+// and pad together), two in three of them or more are sevenths (four pitch classes), and the pad plays at
 // least a fourth above its register elsewhere.
 TEST_F( Module, TheBSectionHasItsOwnChordsAndRegister ) {
     const XmFile xm = Parse( song );
@@ -641,7 +738,7 @@ TEST_F( Module, TheBSectionHasItsOwnChordsAndRegister ) {
     ASSERT_EQ( pads.size(), 3u );
     for ( int position = 0; position < lastPosition; position++ ) {
         const bool greeting = position >= greetingsFirst && position <= greetingsLast;
-        for ( int row = 0; row < 64; row++ ) {
+        for ( int row = 0; row < score.Rows( position ); row++ ) {
             for ( int channel : pads ) {
                 if ( score.Note( position, row, channel ) > 0 ) {
                     padSum[greeting] += score.Note( position, row, channel );
@@ -650,18 +747,19 @@ TEST_F( Module, TheBSectionHasItsOwnChordsAndRegister ) {
             }
         }
         if ( !greeting ) {
-            for ( int bar = 0; bar < 4; bar++ ) elsewhere.insert( score.Harmony( position, bar ) );
+            for ( int bar = 0; bar < score.Rows( position ) / rowsPerBar; bar++ ) elsewhere.insert( score.Harmony( position, bar ) );
         }
     }
     int sevenths = 0;
+    int bars = 0;
     for ( int position = greetingsFirst; position <= greetingsLast; position++ ) {
-        for ( int bar = 0; bar < 4; bar++ ) {
+        for ( int bar = 0; bar < score.Rows( position ) / rowsPerBar; bar++, bars++ ) {
             SCOPED_TRACE( "position " + std::to_string( position ) + " bar " + std::to_string( bar ) );
             EXPECT_EQ( elsewhere.count( score.Harmony( position, bar ) ), 0u );
             sevenths += score.Harmony( position, bar ).size() == 4;
         }
     }
-    EXPECT_GE( sevenths, 8 );
+    EXPECT_GE( sevenths * 3, bars * 2 );
     ASSERT_GT( padCount[0] * padCount[1], 0 );
     EXPECT_GE( padSum[1] / padCount[1] - padSum[0] / padCount[0], 5.0 );
 }
@@ -694,16 +792,15 @@ TEST_F( Module, PadVoicingsMoveThroughTheSong ) {
 
 // Above the lead's melodies the bell plays a line of its own: in every position with both, three
 // different notes, none on the pitch class the lead sounds then. And the hook: the lead's first
-// bar recurs, at any octave, as the first bar of the lead or the bell in four positions or more.
+// bar recurs, at any octave, as the first bar of the lead or the bell in four positions or more,
+// the first of them starting within the song's first 15 s.
 TEST_F( Module, ACounterMelodyAndAHookThatRecurs ) {
     const XmFile xm = Parse( song );
     const Score score{ xm };
-    const std::vector<int> leads = score.ChannelsOf( "lead" );
-    const std::vector<int> bells = score.ChannelsOf( "bell" );
-    ASSERT_FALSE( leads.empty() );
-    ASSERT_FALSE( bells.empty() );
-    const int lead = leads[0];
-    const int bell = bells[0];
+    const int lead = score.BusiestChannelOf( "lead" );
+    const int bell = score.BusiestChannelOf( "bell" );
+    ASSERT_GE( lead, 0 );
+    ASSERT_GE( bell, 0 );
     auto bar = [&]( int position, int channel ) {
         std::vector<int> notes;
         for ( int row = 0; row < 16; row++ ) notes.push_back( score.Note( position, row, channel ) );
@@ -712,16 +809,21 @@ TEST_F( Module, ACounterMelodyAndAHookThatRecurs ) {
         return first > 0 ? notes : std::vector<int>();
     };
     std::vector<int> hook;
+    for ( int position = 0; position < lastPosition && hook.empty(); position++ ) hook = bar( position, lead );
+    ASSERT_FALSE( hook.empty() );
     int together = 0;
     int hooks = 0;
+    int firstHook = -1;
     for ( int position = 0; position < lastPosition; position++ ) {
         SCOPED_TRACE( "position " + std::to_string( position ) );
-        if ( hook.empty() ) hook = bar( position, lead );
-        hooks += !hook.empty() && ( bar( position, lead ) == hook || bar( position, bell ) == hook );
+        if ( bar( position, lead ) == hook || bar( position, bell ) == hook ) {
+            hooks++;
+            if ( firstHook < 0 ) firstHook = position;
+        }
         std::set<int> bellNotes;
         int leadNotes = 0;
         int sounding = 0;
-        for ( int row = 0; row < 64; row++ ) {
+        for ( int row = 0; row < score.Rows( position ); row++ ) {
             if ( score.Note( position, row, lead ) > 0 ) sounding = score.Note( position, row, lead );
             if ( xm.notes[xm.orderTable[position]][row][lead] == 97 ) sounding = 0;
             leadNotes += score.Note( position, row, lead ) > 0;
@@ -738,4 +840,6 @@ TEST_F( Module, ACounterMelodyAndAHookThatRecurs ) {
     }
     EXPECT_GE( together, 4 );
     EXPECT_GE( hooks, 4 );
+    ASSERT_GE( firstHook, 0 );
+    EXPECT_LE( Span( xm, 0, firstHook ), 15.0 );
 }

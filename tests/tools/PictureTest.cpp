@@ -102,16 +102,18 @@ TEST( Pictures, FaceMeetsTheZoomSourceNeedsAfterConversion ) {
     EXPECT_EQ( face->pitch, 1024 );
 }
 
-// The logo enters at x 355 and slides left at 0.05 px/ms through three positions of 7.68 s:
-// every 256-pixel window it passes must show some of the lettering. It is as tall as the
-// feedback buffer and dark around its letters, so that its quarter-strength blend darkens
-// what the zoom shrinks into grain everywhere, and the letters are the brightest there is.
+// The logo enters at x 355 and slides left at 0.05 px/ms until it has passed the left edge
+// (the module's tests hold the opening long enough for that): every 256-pixel window it
+// passes on its way out must show some of the lettering, down to its last 96 columns. It is
+// as tall as the feedback buffer and dark around its letters, so that its quarter-strength
+// blend darkens what the zoom shrinks into grain everywhere, and the letters are the brightest
+// there is.
 TEST( Pictures, LogoStaysInViewWhileItSlides ) {
     SurfacePtr logo = LoadPicture( "data/vorlant.bmp" );
     ASSERT_NE( logo, nullptr );
     EXPECT_EQ( logo->h, 256 );
-    const int lastOffset = static_cast<int>( 0.05 * 3 * 7680 ) - 355;     // 797
-    ASSERT_GT( logo->w, lastOffset + 64 );
+    const int lastOffset = logo->w - 96;
+    ASSERT_GT( lastOffset, 0 );
     auto luma = [&]( int x, int y ) {
         const Uint32 c = Rgb( logo.get(), x, y );
         return 0.2126 * ( c >> 16 & 0xFF ) + 0.7152 * ( c >> 8 & 0xFF ) + 0.0722 * ( c & 0xFF );

@@ -332,7 +332,9 @@ XmInstrument Sampled( const char *name, const SoundFont &font, const FontVoice &
     return instrument;
 }
 
-// Lead: two sawtooths and a square, slightly detuned, with a delayed vibrato.
+// Lead: two sawtooths and a square, slightly detuned, with a delayed vibrato. Its envelope
+// swells in over four ticks: the player steps a voice's volume once a tick, and a louder
+// step on a waveform this bright stands out of the mix as a click.
 XmInstrument MakeLead() {
     const int cycle = 64 * oversampling;
     const int periods = 128;
@@ -344,7 +346,7 @@ XmInstrument MakeLead() {
         partials.push_back( { periods * h, 0.5 / h, 0.0 } );
     }
     XmInstrument lead = Tonal( "lead", Additive( cycle * periods, partials, 2.6 ), cycle, Note( 7, 0 ) );
-    lead.volumeEnvelope.points = { { 0, 0 }, { 2, 64 }, { 14, 50 } };
+    lead.volumeEnvelope.points = { { 0, 0 }, { 4, 64 }, { 16, 50 } };
     lead.volumeEnvelope.sustain = 2;
     lead.fadeout = quickFadeout;
     lead.vibratoSweep = 24;
@@ -390,20 +392,20 @@ void Hold( XmInstrument &instrument, int fadeout ) {
 std::vector<XmInstrument> MakeInstruments( const SoundFont &font ) {
     const int c4 = Note( 4, 0 );
     std::vector<XmInstrument> instruments = {
-        Sampled( "kick", font, { 128, 16, 35, c4, c4, 0.23, true, highestHeard, 1.5, 37.0 } ),
-        Sampled( "snare", font, { 128, 16, 38, c4, c4, 0.4, true, snareTop, 1.5, 0.0, -4.0 } ),
-        Sampled( "closed hat", font, { 128, 0, 42, c4, c4, 0.2, true, cymbalTop, 0.0, 0.0, -5.0 } ),
-        Sampled( "open hat", font, { 128, 0, 46, c4, c4, 0.5, true, cymbalTop, 0.0, 0.0, -5.0 } ),
+        Sampled( "kick", font, { 128, 16, 35, c4, c4, 0.23, true, highestHeard, 2.0, 37.0 } ),
+        Sampled( "snare", font, { 128, 16, 38, c4, c4, 0.4, true, snareTop, 4.0, 0.0, -4.0 } ),
+        Sampled( "closed hat", font, { 128, 0, 42, c4, c4, 0.2, true, cymbalTop, 2.0, 0.0, -5.0 } ),
+        Sampled( "open hat", font, { 128, 0, 46, c4, c4, 0.5, true, cymbalTop, 2.0, 0.0, -5.0 } ),
         Sampled( "crash", font, { 128, 0, 49, c4, c4, 2.2, true, cymbalTop, 0.0, 0.0, -5.0 } ),
-        Sampled( "bass", font, { 0, 33, 38, Note( 1, 4 ), Note( 4, 0 ), 1.6, false, highestHeard, 2.2, 32.0 } ),
-        Sampled( "pad", font, { 0, 48, 60, Note( 3, 4 ), Note( 5, 7 ), 3.0, false, highestHeard, 0.0, 0.0, -4.0 } ),
-        Sampled( "pluck", font, { 0, 2, 72, Note( 4, 4 ), Note( 7, 0 ), 1.0, false, highestHeard, 0.0, 0.0, -5.0 } ),
+        Sampled( "bass", font, { 0, 33, 38, Note( 1, 4 ), Note( 4, 0 ), 1.6, false, highestHeard, 3.0, 32.0 } ),
+        Sampled( "pad", font, { 0, 48, 60, Note( 3, 4 ), Note( 5, 7 ), 3.0, false, highestHeard, 3.5, 0.0, -4.0 } ),
+        Sampled( "pluck", font, { 0, 2, 72, Note( 4, 4 ), Note( 7, 0 ), 1.0, false, highestHeard, 3.5, 0.0, -5.0 } ),
         MakeLead(),
         Sampled( "bell", font, { 0, 8, 81, Note( 4, 9 ), Note( 7, 2 ), 1.0, false, highestHeard, 0.0, 0.0, -5.0 } ),
         MakeRiser(),
         MakeLead(),
-        Sampled( "tom", font, { 128, 0, 50, Note( 3, 5 ), c4, 0.6, true, highestHeard, 2.0, 38.0 } ),
-        Sampled( "shaker", font, { 128, 0, 70, c4, c4, 0.1, true, cymbalTop, 1.5, 0.0, -5.0 } ),
+        Sampled( "tom", font, { 128, 0, 50, Note( 3, 5 ), c4, 0.6, true, highestHeard, 3.0, 38.0 } ),
+        Sampled( "shaker", font, { 128, 0, 70, c4, c4, 0.1, true, cymbalTop, 2.5, 0.0, -5.0 } ),
     };
     Hold( instruments[instrumentBass - 1], bassFadeout );
     Hold( instruments[instrumentPad - 1], 700 );

@@ -13,12 +13,15 @@ const char groupName[] = "VORLANT";
 // As tall as the feedback buffer: blended at a quarter strength over the whole of it at every
 // tick, the dark ground takes back a quarter of whatever the zoom has shrunk into grain, so
 // the letters stand on a calm dark field instead of on noise.
+// Narrow, tall letters: the opening slides the logo in from x 355 at 0.05 px/ms for 15.36 s,
+// so the whole name must be under about 400 pixels wide to have passed the left edge before
+// the scene after it starts from what the feedback holds.
 const int logoHeight = 256;
-const double letterHeight = 78.0;           // pixels from the top of a stroke to its foot
-const double letterTop = 89.0;              // the letters in the middle rows
-const double stroke = 11.0;                 // half the width of a stroke
-const double letterGap = 26.0;
-const double margin = 10.0;
+const double letterHeight = 100.0;           // pixels from the top of a stroke to its foot
+const double letterTop = 78.0;              // the letters in the middle rows
+const double stroke = 10.0;                  // half the width of a stroke
+const double letterGap = 6.0;
+const double margin = 4.0;
 const double shadowOffset = 4.0;
 
 // The chrome is pale and bright all over: the scene blends the picture at a quarter strength
@@ -37,7 +40,7 @@ const Colour shadow = Rgb( 40, 0, 70 );
 // darker the gaps between the letters stay under the grain of their shrunk copies.
 const Colour groundDeep = Rgb( 2, 0, 10 );
 const Colour groundGlow = Rgb( 12, 1, 28 );
-const double glowHeight = 70.0;             // pixels from the letters' middle row to where the glow has gone
+const double glowHeight = 80.0;             // pixels from the letters' middle row to where the glow has gone
 
 // A letter as centre lines; the strokes are these inflated by the stroke's half width.
 struct Letter {
@@ -52,9 +55,12 @@ double SkeletonV( double x, double y, double w, double h ) {
                      shapes::Segment( x, y, w / 2, h - stroke, w - stroke, stroke ) );
 }
 
+// A ring stretched along the letter's longer side.
 double SkeletonO( double x, double y, double w, double h ) {
-    const double radius = h / 2 - stroke;
-    return std::fabs( shapes::Segment( x, y, h / 2, h / 2, w - h / 2, h / 2 ) - radius );
+    if ( w < h ) {
+        return std::fabs( shapes::Segment( x, y, w / 2, w / 2, w / 2, h - w / 2 ) - ( w / 2 - stroke ) );
+    }
+    return std::fabs( shapes::Segment( x, y, h / 2, h / 2, w - h / 2, h / 2 ) - ( h / 2 - stroke ) );
 }
 
 double SkeletonR( double x, double y, double w, double h ) {
@@ -92,8 +98,8 @@ double SkeletonT( double x, double y, double w, double h ) {
 }
 
 const Letter letters[] = {
-    { 'V', 1.70, SkeletonV }, { 'O', 1.80, SkeletonO }, { 'R', 1.55, SkeletonR }, { 'L', 1.30, SkeletonL },
-    { 'A', 1.80, SkeletonA }, { 'N', 1.65, SkeletonN }, { 'T', 1.60, SkeletonT },
+    { 'V', 0.52, SkeletonV }, { 'O', 0.50, SkeletonO }, { 'R', 0.47, SkeletonR }, { 'L', 0.38, SkeletonL },
+    { 'A', 0.54, SkeletonA }, { 'N', 0.48, SkeletonN }, { 'T', 0.46, SkeletonT },
 };
 
 const Letter &FindLetter( char name ) {

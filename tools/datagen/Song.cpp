@@ -14,11 +14,10 @@
 namespace {
 
 const int speed = 6;                    // ticks per row
-const int bpm = 125;                    // 20 ms a tick, 120 ms a row, 7.68 s a pattern
-const int rowsPerPattern = 64;
-const int rowsPerChord = 16;            // four chords to a pattern, one bar each
+const int bpm = 125;                    // 20 ms a tick, 120 ms a row, 1.92 s a bar
+const int rowsPerChord = 16;            // one chord a bar
 const int rowsPerBeat = 4;              // the beat rows: (row & 3) == 0
-const int codaRows = 32;
+const int codaRows = 16;
 const int keyOff = 97;
 const double mixGain = 2.4;             // every volume of the song raised by this, up to 64
 
@@ -42,19 +41,12 @@ enum Channel {
     channelCount
 };
 
-// Copies the cells of the kick, the snare and the bass onto their layers; the bass's layer plays
-// a little softer, so the low end leaves room for the top.
-const double bassLayerLevel = 0.7;
-
+// Copies the cells of the kick, the snare and the bass onto their layers.
 void Layer( XmPattern &pattern ) {
     const int pairs[][2] = { { channelKick, channelKickLayer }, { channelSnare, channelSnareLayer }, { channelBass, channelBassLayer } };
     for ( int row = 0; row < pattern.rows; row++ ) {
         for ( const auto &pair : pairs ) {
-            XmCell &layer = pattern.At( row, pair[1] );
-            layer = pattern.At( row, pair[0] );
-            if ( pair[1] == channelBassLayer && layer.volume >= 0x10 && layer.volume <= 0x50 ) {
-                layer.volume = 0x10 + static_cast<int>( std::lround( ( layer.volume - 0x10 ) * bassLayerLevel ) );
-            }
+            pattern.At( row, pair[1] ) = pattern.At( row, pair[0] );
         }
     }
 }
@@ -186,15 +178,15 @@ Voicing VoiceLead( const Chord &chord, const Voicing &before, int centre ) {
     return best;
 }
 
-// The harmony of one pattern: a chord and its voicing for each of its four bars.
+// The harmony of one pattern: a chord and its voicing for each of its bars.
 struct Harmony {
-    const Chord *chords[4];
-    Voicing     voicings[4];
+    std::vector<const Chord *> chords;
+    std::vector<Voicing>       voicings;
 };
 
-// Melodies: one word a row, "." holds, "-" lets go, a note name strikes.
-// The hook: the first bar of the first theme, heard in the intro's bells, both themes, the
-// greetings' bells and the title an octave up.
+// Melodies: one word a row, "." holds, "-" lets go, a note name strikes; a bar is 16 rows.
+// The hook: the first bar of the first theme, heard in the intro's bells from its second
+// position, both themes, the greetings' bells, the title an octave up and the outro's bells.
 #define HOOK "A4 . C5 . E5 . . . D5 . C5 . D5 . E5 . "
 #define HOOK_HIGH "A5 . C6 . E6 . . . D6 . C6 . D6 . E6 . "
 const char *themeA =
@@ -213,19 +205,21 @@ const char *birthdayA =
     "F5 . . . A5 . . . C6 . . . A5 . . . "
     "G5 . . . . . . . D5 . . . B4 . . . ";
 const char *birthdayB =
-    "E5 . . . G5 . C6 . . . D6 . C6 . . . "
-    "B5 . . . A5 . . . E5 . . . . . . . "
     "F5 . A5 . C6 . . . A5 . . . F5 . . . "
     "G5 . . . B5 . . . D6 . . . . . . . ";
-const char *introBells =
-    ". . . . . . . . . . . . . . . . "
-    ". . . . . . . . . . . . . . . . "
+// Over C and G: the hook as soon as the pluck comes in.
+const char *introBellsHook =
     HOOK_HIGH
     "D6 . . . . . . . B5 . . . - . . . ";
+// Over F G Am E: the chords' tones, then the hook again and a fall to the dominant.
+const char *introBells =
+    "C6 . . . A5 . . . F5 . . . A5 . . . "
+    "B5 . . . D6 . . . G5 . . . B5 . . . "
+    HOOK_HIGH
+    "B5 . . . G#5 . . . E5 . . . - . . . ";
+// Over Dm7 E7, the last bars of the greetings.
 const char *greetingBells =
     HOOK_HIGH
-    "C6 . . . . . . . A5 . . . . . . . "
-    "G5 . . . . . . . C6 . . . . . . . "
     "B5 . . . . . . . D6 . . . . . . . ";
 const char *creditsA =
     "A4 . . . C5 . . . F5 . E5 . C5 . . . "
@@ -234,28 +228,28 @@ const char *creditsA =
     "C5 . . . B4 . A4 . . . . . - . . . ";
 const char *creditsB =
     "F5 . . . E5 . . . C5 . A4 . C5 . F5 . "
-    "G5 . . . F5 . D5 . . . B4 . D5 . G5 . "
-    "G5 . . . E5 . . . B4 . . . E5 . G5 . "
-    "A5 . . . . . . . E5 . . . - . . . ";
+    "G5 . . . F5 . D5 . . . B4 . D5 . G5 . ";
 const char *titleA =
     HOOK_HIGH
-    "F5 . . . A5 . C6 . . . A5 . F5 . A5 . "
-    "G5 . . . E5 . G5 . C6 . . . B5 . G5 . "
-    "D5 . G5 . B5 . D6 . . . B5 . G5 . D5 . ";
+    "F5 . . . A5 . C6 . . . A5 . F5 . A5 . ";
 const char *titleB =
-    "E6 . . . D6 . C6 . B5 . . . A5 . G5 . "
-    "A5 . . . . . F5 . A5 . C6 . . . A5 . "
     "G5 . E5 . G5 . C6 . E6 . . . D6 . C6 . "
     "B5 . . . G5 . B5 . D6 . . . E6 . . . ";
+// Over F G Am in the outro: the intro's first bells, then the hook.
+const char *outroBells =
+    "C6 . . . A5 . . . F5 . . . A5 . . . "
+    "B5 . . . D6 . . . G5 . . . B5 . . . "
+    HOOK_HIGH;
 
 enum class Drums { intro, introHats, introFill, drive, soft, groove, buildSparse, buildSnare, buildDense, buildRoll,
                    credits, creditsBreak, title, outroThin, outroSparse, outroFade };
 enum class Bass { none, held, pump, groove };
 enum class Arp { none, soft, full, rising };
 
-// One song position: what plays in its pattern.
+// One song position: what plays in its pattern, one bar of 16 rows for each of its chords.
+// How many bars a position has is how long its scene lasts.
 struct Section {
-    const char *chords;         // four chord names, one a bar
+    const char *chords;         // chord names, one a bar
     const char *centre;         // the register the pad's voicing stays near
     Drums       drums;
     Bass        bass;
@@ -268,47 +262,50 @@ struct Section {
     bool        riser;          // a noise sweep rising over the whole pattern
     double      level;          // every volume of the pattern scaled by this: the song's dynamics
     int         lift = 0;       // semitones every tonal voice is raised by: a change of key
+    bool        harmonised = false;     // the lead's echo gives way to a second voice a third below it
 };
 
 // The song, position by position, following the scenes it accompanies. The A section's
-// progression (Am F C G and its turns) carries the intro, the drive, the title and the outro;
-// the B section, the greetings, has its own in sevenths, voiced an octave higher over a
-// broken beat.
+// progression (Am F C G and its turns) carries the drive, the title and the outro; the B
+// section, the greetings, has its own in sevenths, voiced an octave higher over a broken beat.
+// The lengths follow the scenes: the logo's opening passes in 15.36 s, the texts of the
+// birthday scene cross in its 11.52 s, one round and a half of greetings, the title 7.68 s,
+// and the outro as long as the closing scroller takes to pass.
 const Section sections[] = {
-    // 0-2 intro: the logo slides in
-    { "Am F C G", "C4", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, nullptr, false, false, 0.44 },
-    { "Am F Dm G", "D4", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.55 },
-    { "F G Am E", "E4", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, introBells, nullptr, false, false, 0.68 },
+    // 0-2 intro: the logo slides in; the bells bring the hook in the second position
+    { "Am F", "C4", Drums::intro, Bass::none, 47, Arp::none, nullptr, nullptr, nullptr, false, false, 0.4 },
+    { "C G", "D4", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, introBellsHook, nullptr, false, false, 0.7 },
+    { "F G Am E", "E4", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, introBells, nullptr, false, false, 0.85 },
     // 3-6 driving: the face zooms on every beat
-    { "Am F C G", "C4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, true, false, 0.92 },
-    { "Am Em F G", "G4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, false, false, 0.92 },
+    { "Am F C G", "C4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, true, false, 1.0 },
+    { "Am Em F G", "G4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, false, false, 1.0 },
     { "Am F C G", "A3", Drums::drive, Bass::pump, 26, Arp::full, themeA, nullptr, "A5", false, false, 1.0 },
     { "Am F C G", "G4", Drums::drive, Bass::pump, 26, Arp::full, themeB, nullptr, "A5", false, false, 1.0 },
     // 7-8 the birthday theme, softer, in half time
-    { "C Am F G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, nullptr, true, false, 0.44 },
-    { "C Am Dm G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, nullptr, false, false, 0.44 },
+    { "C Am F G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, nullptr, true, false, 0.34 },
+    { "Dm G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, nullptr, false, false, 0.34 },
     // 9-11 greetings: the B section
-    { "Dm7 G7 Cmaj7 Fmaj7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, true, false, 0.8 },
-    { "Dm7 Em7 Fmaj7 E7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, false, false, 0.8 },
-    { "Fmaj7 Dm7 Cmaj7 G7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, nullptr, false, false, 0.85 },
+    { "Dm7 G7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, true, false, 0.95 },
+    { "Cmaj7 Fmaj7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, false, false, 0.95 },
+    { "Dm7 E7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, nullptr, false, false, 1.0 },
     // 12-15 build-up, climbing in register and ending on the dominant
-    { "F G Am Am", "C4", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, nullptr, true, false, 0.45 },
-    { "Dm Em F G", "E4", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.62 },
-    { "F G E E", "G4", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.76 },
-    { "E E E E", "B4", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, nullptr, false, true, 0.9 },
-    // 16-17 credits: the drop, then two bars in half time before the groove comes back
+    { "F G Am Am", "C4", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, nullptr, true, false, 0.36 },
+    { "Dm Em", "E4", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.75 },
+    { "F", "G4", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.85 },
+    { "E E E E", "B4", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, nullptr, false, true, 1.0 },
+    // 16-17 credits: the drop, then a bar in half time before the groove comes back
     { "F G Em Am", "A4", Drums::credits, Bass::groove, 28, Arp::soft, creditsA, nullptr, "C6", true, false, 1.0 },
-    { "F G Em Am", "A4", Drums::creditsBreak, Bass::groove, 28, Arp::soft, creditsB, nullptr, "C6", false, false, 0.95 },
+    { "F G", "A4", Drums::creditsBreak, Bass::groove, 28, Arp::soft, creditsB, nullptr, "G5", false, false, 1.0 },
     // 18-19 the title, the high point: the hook an octave up, and its second half a tone higher
-    { "Am F C G", "E4", Drums::title, Bass::pump, 30, Arp::full, titleA, nullptr, "A4", true, false, 1.0 },
-    { "Am F C G", "E4", Drums::title, Bass::pump, 30, Arp::full, titleB, nullptr, "A4", true, false, 1.0, 2 },
-    // 20-24 outro: the first themes again over the broken beat, the first without the pad, then
-    // thinning out to the last chord
-    { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::soft, themeA, nullptr, "A5", true, false, 0.9 },
-    { "Am F C G", "D4", Drums::groove, Bass::groove, 30, Arp::soft, themeB, nullptr, "A5", false, false, 0.88 },
-    { "F G Am E", "C4", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, introBells, nullptr, false, false, 0.72 },
-    { "Dm F G E", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.6 },
-    { "F G Am Am", "C4", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.55 },
+    { "Am F", "E4", Drums::title, Bass::pump, 30, Arp::full, titleA, nullptr, "A4", true, false, 1.0 },
+    { "C G", "E4", Drums::title, Bass::pump, 30, Arp::full, titleB, nullptr, "A4", true, false, 1.0, 2 },
+    // 20-24 outro: the first themes again over the broken beat, sung in thirds, the first without
+    // the pad, then thinning out to the last chord
+    { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::soft, themeA, nullptr, "A5", true, false, 1.0, 0, true },
+    { "Am F C G", "D4", Drums::groove, Bass::groove, 30, Arp::soft, themeB, nullptr, "A5", false, false, 1.0, 0, true },
+    { "F G Am", "C4", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, outroBells, nullptr, false, false, 0.95 },
+    { "Dm F", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
+    { "E Am Am", "C4", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
 };
 
 void Strike( XmPattern &pattern, int row, int channel, int note, int instrument, int volume, int panning = -1 ) {
@@ -363,7 +360,7 @@ void PlaceShaker( XmPattern &pattern, int volume ) {
     }
 }
 
-const int breakRows = 32;               // the half-time bars that open the credits' break
+const int breakRows = 16;               // the half-time bar that opens the credits' break
 
 void PlaceDrums( XmPattern &pattern, Drums style ) {
     switch ( style ) {
@@ -379,14 +376,15 @@ void PlaceDrums( XmPattern &pattern, Drums style ) {
         break;
     case Drums::introFill:
         PlaceKicks( pattern, 54 );
+        // The backbeat from the second half, and a snare on every row of the last half bar.
         PlaceHats( pattern, 2, 23, 31 );
-        for ( int row = 32; row < 56; row++ ) {
+        for ( int row = pattern.rows / 2; row < pattern.rows - 8; row++ ) {
             if ( InBar( row ) == 4 || InBar( row ) == 12 ) {
                 Hit( pattern, row, channelSnare, instrumentSnare, 40 );
             }
         }
-        for ( int row = 56; row < 64; row++ ) {
-            Hit( pattern, row, channelSnare, instrumentSnare, 26 + ( row - 56 ) * 4 );
+        for ( int row = pattern.rows - 8; row < pattern.rows; row++ ) {
+            Hit( pattern, row, channelSnare, instrumentSnare, 26 + ( row - pattern.rows + 8 ) * 4 );
         }
         break;
     case Drums::drive:
@@ -449,9 +447,12 @@ void PlaceDrums( XmPattern &pattern, Drums style ) {
         PlaceKicks( pattern, 60 );
         PlaceHats( pattern, 2, 26, 0 );
         PlaceShaker( pattern, 24 );
+        // The snare on the backbeat, then on every second row of the last bar (of the second
+        // half of a one-bar pattern), rising.
         for ( int row = 0; row < pattern.rows; row++ ) {
-            if ( ( row < 48 && row % 8 == 4 ) || ( row >= 48 && row % 2 == 0 ) ) {
-                Hit( pattern, row, channelSnare, instrumentSnare, row < 48 ? 44 : 34 + ( row - 48 ) );
+            const int lastBar = std::max( pattern.rows / 2, pattern.rows - rowsPerChord );
+            if ( ( row < lastBar && row % 8 == 4 ) || ( row >= lastBar && row % 2 == 0 ) ) {
+                Hit( pattern, row, channelSnare, instrumentSnare, row < lastBar ? 44 : 34 + ( row - lastBar ) );
             }
         }
         break;
@@ -459,9 +460,9 @@ void PlaceDrums( XmPattern &pattern, Drums style ) {
         // The roll doubles its pace every quarter and grows louder to the last row.
         PlaceKicks( pattern, 60 );
         for ( int row = 0; row < pattern.rows; row++ ) {
-            const int every = row < 16 ? 4 : row < 32 ? 2 : 1;
+            const int every = row < pattern.rows / 4 ? 4 : row < pattern.rows / 2 ? 2 : 1;
             if ( row % every == 0 ) {
-                Hit( pattern, row, channelSnare, instrumentSnare, 22 + row * 40 / 63 );
+                Hit( pattern, row, channelSnare, instrumentSnare, 22 + row * 40 / ( pattern.rows - 1 ) );
             }
         }
         break;
@@ -579,7 +580,7 @@ void PlaceArp( XmPattern &pattern, const Harmony &harmony, Arp style, int positi
         const Voicing &voicing = harmony.voicings[row / rowsPerChord];
         const int tones[] = { voicing.notes[0], voicing.notes[1], voicing.notes[2], voicing.notes[0] + 12 };
         // An octave above the pad, two in the second half of the build, the top note at most C-7.
-        int octave = style == Arp::rising && row >= 32 && position >= 14 ? 24 : 12;
+        int octave = style == Arp::rising && row >= pattern.rows / 2 && position >= 14 ? 24 : 12;
         while ( voicing.notes[0] + octave > Note( "C6" ) ) {
             octave -= 12;
         }
@@ -592,7 +593,7 @@ void PlaceArp( XmPattern &pattern, const Harmony &harmony, Arp style, int positi
         } else {
             int volume = IsBeat( row ) ? 42 : 30;
             if ( style == Arp::rising ) {
-                volume = 22 + row * 28 / 63;
+                volume = 22 + row * 28 / std::max( 1, pattern.rows - 1 );
             }
             // Up, down or folded, a different figure from one position to the next.
             static const int orders[3][4] = { { 0, 1, 2, 3 }, { 3, 2, 1, 0 }, { 0, 2, 1, 3 } };
@@ -619,15 +620,36 @@ void PlaceMelody( XmPattern &pattern, const char *melody, int channel, int instr
 }
 
 const int echoDelay = 3;                // rows
+const double secondVoiceLevel = 0.7;    // the voice a third below the lead, against the lead
 
-void PlaceLead( XmPattern &pattern, const char *melody, int volume ) {
+// The note a diatonic third below in A minor (two steps down its scale); a note outside the
+// scale (the G sharp of the dominant) a minor third below.
+int ThirdBelow( int note ) {
+    static const int scale[] = { 0, 2, 3, 5, 7, 8, 10 };       // A B C D E F G, semitones above A
+    const int fromA = ( ( note - Note( "A0" ) ) % 12 + 12 ) % 12;
+    const int *degree = std::find( std::begin( scale ), std::end( scale ), fromA );
+    if ( degree == std::end( scale ) ) {
+        return note - 3;
+    }
+    const int index = static_cast<int>( degree - scale );
+    const int below = scale[( index + 5 ) % 7] - ( index < 2 ? 12 : 0 );
+    return note - fromA + below;
+}
+
+// The lead, and on the echo's channel either its echo, quieter and some rows later, or, where
+// harmonised, a second voice a third below it, note for note.
+void PlaceLead( XmPattern &pattern, const char *melody, int volume, bool harmonised ) {
     PlaceMelody( pattern, melody, channelLead, instrumentLead, volume, 0, -1 );
     const std::vector<std::string> words = Words( melody );
-    for ( int row = 0; row + echoDelay < pattern.rows; row++ ) {
+    const int delay = harmonised ? 0 : echoDelay;
+    for ( int row = 0; row + delay < pattern.rows; row++ ) {
         if ( words[row] == "-" ) {
-            pattern.At( row + echoDelay, channelEcho ).note = keyOff;
+            pattern.At( row + delay, channelEcho ).note = keyOff;
+        } else if ( harmonised && words[row] != "." ) {
+            Strike( pattern, row, channelEcho, ThirdBelow( Note( words[row] ) ), instrumentEcho,
+                    static_cast<int>( std::lround( volume * secondVoiceLevel ) ) );
         } else if ( words[row] != "." ) {
-            Strike( pattern, row + echoDelay, channelEcho, Note( words[row] ), instrumentEcho, volume / 3 );
+            Strike( pattern, row + delay, channelEcho, Note( words[row] ), instrumentEcho, volume / 2 );
         }
     }
 }
@@ -641,7 +663,7 @@ void PlaceRiser( XmPattern &pattern ) {
     Strike( pattern, 0, channelEffects, Note( "C3" ), instrumentRiser, 6 );
     for ( int row = 0; row < pattern.rows; row++ ) {
         XmCell &cell = pattern.At( row, channelEffects );
-        cell.volume = Volume( 6 + row * 22 / 63 );
+        cell.volume = Volume( 6 + row * 22 / ( pattern.rows - 1 ) );
         cell.effect = effectPortamentoUp;
         cell.param = 2;
     }
@@ -671,6 +693,8 @@ const int tomHigh = 49;                 // C-4, the tom's own pitch
 const int tomMid = 46;
 const int tomLow = 42;                  // F-3
 
+void PlaceFigure( XmPattern &pattern, const char *figure, int first );
+
 void PlaceFill( XmPattern &pattern, Drums style, int position ) {
     const Fill *fill = nullptr;
     for ( const Fill &candidate : fills ) {
@@ -681,8 +705,12 @@ void PlaceFill( XmPattern &pattern, Drums style, int position ) {
     if ( fill == nullptr ) {
         return;
     }
-    const std::vector<std::string> steps = Words( fill->figures[position % 2] );
-    const int first = pattern.rows - static_cast<int>( steps.size() );
+    PlaceFigure( pattern, fill->figures[position % 2], pattern.rows - 8 );
+}
+
+// The steps of a fill from the given row on.
+void PlaceFigure( XmPattern &pattern, const char *figure, int first ) {
+    const std::vector<std::string> steps = Words( figure );
     for ( int i = 0; i < static_cast<int>( steps.size() ); i++ ) {
         const int row = first + i;
         const int volume = 34 + i * 3;
@@ -703,7 +731,8 @@ void PlaceFill( XmPattern &pattern, Drums style, int position ) {
     }
 }
 
-// A counter-melody on the bell to the lead: a chord tone every half bar, within an octave above
+// A counter-melody on the bell to the lead: a chord tone every half bar (every beat in a short
+// position), within an octave above
 // the given note, moving as little as it can, against the lead's direction where it has the
 // choice, and never on the lead's own pitch class.
 void PlaceCounterMelody( XmPattern &pattern, const Harmony &harmony, const char *lead, const char *lowest ) {
@@ -712,11 +741,13 @@ void PlaceCounterMelody( XmPattern &pattern, const Harmony &harmony, const char 
     int leadNote = 0;
     int leadBefore = 0;
     int previous = low + 7;
+    // A note every half bar; in a position of two bars or less, every beat.
+    const int step = pattern.rows <= 2 * rowsPerChord ? rowsPerBeat : rowsPerChord / 2;
     for ( int row = 0; row < pattern.rows; row++ ) {
         if ( words[row] != "." && words[row] != "-" ) {
             leadNote = Note( words[row] );
         }
-        if ( row % ( rowsPerChord / 2 ) != 0 ) {
+        if ( row % step != 0 ) {
             continue;
         }
         const Chord &chord = *harmony.chords[row / rowsPerChord];
@@ -757,17 +788,30 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
     }
 }
 
-// The ending: from the third bar on, one A minor chord struck with a crash and held, strings,
-// bass, lead and a bell. The bass and the bell die away by themselves; the strings and the lead
-// fade by a steady number of decibels a row, as a struck chord would, and in the last row slide
-// to silence within a few ticks, so the chord still rings in the last second and has died away
-// only in the last tenth of it, where the demo ends at the next position. The kick's beat rows stay marked by silent hits.
-const int endingChordRow = 32;
+// The ending, in the last two bars: one A minor chord struck with a crash and held, strings,
+// bass, lead and a bell, after a fill over which the tempo slows (endingTempi). The bass
+// and the bell die away by themselves; the strings and the lead fade by a steady number of
+// decibels a row, as a struck chord would, and in the last row slide to silence within a few
+// ticks, so the chord still rings in the last second and has died away only in the last tenth
+// of it, where the demo ends at the next position. The kick's beat rows stay marked by silent
+// hits.
+const int endingRows = 32;
 const double endingDecayDb = 0.4;       // the held voices' fall a row
-const int endingFade = 0x05;            // A05 in the last row: 5 down a tick, silent within four ticks
+const int endingFade = 0x0A;            // A0A in the last row: 10 down a tick, silent within two ticks
+const char *endingFill = "s . h h m m l l";
+// The fill's rows slow from 125 BPM to that of the held chord (150 ms a row).
+const int endingTempi[] = { 120, 116, 112, 108, 105, 103, 101, 100 };
+const int effectTempo = 0xF;            // Fxx, xx of 0x20 and more: beats a minute
 
 void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     const int lastRow = pattern.rows - 1;
+    const int endingChordRow = pattern.rows - endingRows;
+    PlaceFigure( pattern, endingFill, endingChordRow - 8 );
+    for ( int i = 0; i < 8; i++ ) {
+        XmCell &cell = pattern.At( endingChordRow - 8 + i, channelEffects );
+        cell.effect = effectTempo;
+        cell.param = endingTempi[i];
+    }
     for ( int row = endingChordRow; row < pattern.rows; row++ ) {
         for ( int channel = 0; channel < channelCount; channel++ ) {
             pattern.At( row, channel ) = XmCell();
@@ -779,7 +823,14 @@ void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     const Chord &chord = FindChord( "Am" );
     PlaceCrash( pattern, endingChordRow, 34 );
     Strike( pattern, endingChordRow, channelBass, Note( chord.root ), instrumentBass, 46 );
-    Strike( pattern, endingChordRow, channelBell, Note( "A5" ), instrumentBell, 44, panBell );
+    // The bell spreads the chord upwards, a row a note, each left ringing on a channel of its own.
+    const int strum[][2] = { { channelBell, Note( "A5" ) }, { channelEcho, Note( "C6" ) }, { channelArp, Note( "E6" ) },
+                             { channelPercussion, Note( "A6" ) } };
+    for ( int i = 0; i < 4; i++ ) {
+        Strike( pattern, endingChordRow + i, strum[i][0], strum[i][1], instrumentBell, 44 - 4 * i, panBell );
+        pattern.At( lastRow, strum[i][0] ).effect = effectVolumeSlide;
+        pattern.At( lastRow, strum[i][0] ).param = endingFade;
+    }
     pattern.At( endingChordRow, channelArp ).note = keyOff;
     pattern.At( endingChordRow, channelEcho ).note = keyOff;
     struct Held {
@@ -829,14 +880,14 @@ void Lift( XmPattern &pattern, int semitones ) {
 
 // The pattern of one section; voicing is the pad's last chord before it, and then its own.
 XmPattern MakePattern( const Section &section, int position, Voicing &voicing ) {
-    XmPattern pattern( rowsPerPattern, channelCount );
     const std::vector<std::string> names = Words( section.chords );
-    assert( names.size() == 4 );
+    assert( !names.empty() );
+    XmPattern pattern( static_cast<int>( names.size() ) * rowsPerChord, channelCount );
     Harmony harmony;
-    for ( int bar = 0; bar < 4; bar++ ) {
-        harmony.chords[bar] = &FindChord( names[bar] );
-        voicing = VoiceLead( *harmony.chords[bar], voicing, Note( section.centre ) );
-        harmony.voicings[bar] = voicing;
+    for ( const std::string &name : names ) {
+        harmony.chords.push_back( &FindChord( name ) );
+        voicing = VoiceLead( *harmony.chords.back(), voicing, Note( section.centre ) );
+        harmony.voicings.push_back( voicing );
     }
     PlaceDrums( pattern, section.drums );
     PlaceFill( pattern, section.drums, position );
@@ -844,7 +895,7 @@ XmPattern MakePattern( const Section &section, int position, Voicing &voicing ) 
     PlacePad( pattern, harmony, section.padVolume );
     PlaceArp( pattern, harmony, section.arp, position );
     if ( section.lead != nullptr ) {
-        PlaceLead( pattern, section.lead, section.drums == Drums::title ? 60 : 54 );
+        PlaceLead( pattern, section.lead, section.drums == Drums::title ? 60 : 54, section.harmonised );
     }
     if ( section.bells != nullptr ) {
         PlaceMelody( pattern, section.bells, channelBell, instrumentBell, 54, 0, panBell );
@@ -873,14 +924,13 @@ XmPattern MakePattern( const Section &section, int position, Voicing &voicing ) 
     return pattern;
 }
 
-// Position 25, a short quiet tail: the demo ends as it begins, so only a faint bell is heard,
-// over silent hits on the beat rows.
+// Position 25, where the demo ends in its first frame: nothing in it is heard, only silent
+// hits mark its beat rows.
 XmPattern MakeCoda() {
     XmPattern pattern( codaRows, channelCount );
     for ( int row = 0; row < codaRows; row += rowsPerBeat ) {
         Hit( pattern, row, channelKick, instrumentKick, 0 );
     }
-    Strike( pattern, 4, channelBell, Note( "E5" ), instrumentBell, 6, panBell );
     Layer( pattern );
     return pattern;
 }
