@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <memory>
 #include <pulse/pulseaudio.h>   // types and constants only: the functions come from dlsym
 #include <unistd.h>
 
@@ -133,12 +132,14 @@ bool QueueFromProperties( const PulseLibrary &pulse, const pa_sink_input_info &i
     return bufferUs + sinkUs > 0;
 }
 
-// The connection, its timer and the readings, all owned by libpulse's thread once started.
+// The connection, its timer and the readings, all owned by libpulse's thread once started. One
+// in static storage, started afresh for each device: the run takes nothing from the heap for it.
 class PulseWatch {
 public:
     ~PulseWatch() { Stop(); }
 
     bool Start() {
+        Forget();
         if ( !pulse.Open() ) {
             return false;
         }
@@ -191,6 +192,8 @@ public:
         pulse.Close();
     }
 
+    bool Running() const { return running; }
+
     std::atomic<int64_t> latencyUs{ -1 };   // the queue from the latest readings; -1 before the first
     std::atomic<Source> source{ Source::None };
 
@@ -212,6 +215,17 @@ private:
         watch->timerFirings++;
         const pa_usec_t unevenUs = watch->timerFirings * 7 % readingSpreadMs * 1000;
         watch->pulse.rttimeRestart( watch->context, event, watch->pulse.rtclockNow() + readingPeriodUs + unevenUs );
+    }
+
+    // The readings of a device before, forgotten; libpulse's thread is not running.
+    void Forget() {
+        latencyUs.store( -1 );
+        source.store( Source::None );
+        timerFirings = 0;
+        foundIndex = 0;
+        foundSource = Source::None;
+        readingCount = 0;
+        nextReading = 0;
     }
 
     // The listing's operation let go of, cancelled if it still runs.
@@ -258,8 +272,9 @@ private:
             std::array<int64_t, keptReadings> sorted = bufferReadings;
             std::nth_element( sorted.begin(), sorted.begin() + readingCount / 2, sorted.begin() + readingCount );
             const int64_t sinkMost = *std::max_element( sinkReadings.begin(), sinkReadings.begin() + readingCount );
-            latencyUs.store( sorted[readingCount / 2] + sinkMost );
+            // The source first: a frame that sees the reading sees where it came from.
             source.store( foundSource );
+            latencyUs.store( sorted[readingCount / 2] + sinkMost );
         }
         foundIndex = 0;
         foundSource = Source::None;
@@ -284,7 +299,7 @@ private:
     int nextReading = 0;
 };
 
-std::unique_ptr<PulseWatch> watch;
+PulseWatch watch;
 
 // SDL's output is one whose stream the server can show.
 bool PlaysThroughPulse() {
@@ -302,17 +317,14 @@ void OutputLatencyOpen( int ) {
     if ( !PlaysThroughPulse() ) {
         return;
     }
-    watch = std::make_unique<PulseWatch>();
-    if ( !watch->Start() ) {
-        watch.reset();
-    }
+    watch.Start();
 }
 
 bool OutputLatencyRead( int64_t, int64_t &latencyUs ) {
-    if ( watch == nullptr ) {
+    if ( !watch.Running() ) {
         return false;
     }
-    const int64_t mean = watch->latencyUs.load();
+    const int64_t mean = watch.latencyUs.load();
     if ( mean < 0 ) {
         return false;
     }
@@ -321,7 +333,7 @@ bool OutputLatencyRead( int64_t, int64_t &latencyUs ) {
 }
 
 const char *OutputLatencySource() {
-    const Source source = watch == nullptr ? Source::None : watch->source.load();
+    const Source source = watch.Running() ? watch.source.load() : Source::None;
     switch ( source ) {
     case Source::Server:
         return "the sound server's report of the stream (its buffer and the sink's latency)";
@@ -334,5 +346,5 @@ const char *OutputLatencySource() {
 }
 
 void OutputLatencyClose() {
-    watch.reset();
+    watch.Stop();
 }

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,6 +201,38 @@ TEST( OutputLatencyPulse, TakesTheQueueFromPipeWiresStreamProperties ) {
                                int64_t( quantumFrames ) * 1000000 / quantumRate;
     EXPECT_NEAR( double( readingUs ), double( expectedUs ), 1000 ) << inputs;
     EXPECT_NE( said.find( "the stream's properties" ), std::string::npos ) << said;
+}
+
+// The demo with --sync heard on each server, as a user runs it: the watch of the output runs its
+// own thread and connection, and still nothing is released through the memory tracker
+// (memory.log stays away) and nothing is left in it.
+TEST( OutputLatencyPulse, TheDemoOnARealServerLeavesTheTrackersFilesClean ) {
+    const std::string demoPath = std::string( ORBIVOLTA_BINARY_DIR ) + "/orbivolta";
+    const std::string reportEnd = "\r\n\r\nNo memory leaks\r\n\r\n";
+    for ( const bool pipewire : { false, true } ) {
+        const char *name = pipewire ? "PipeWire" : "PulseAudio";
+        if ( !MissingPrograms( pipewire ? pipeWirePrograms : pulseAudioPrograms ).empty() ) {
+            continue;
+        }
+        SoundServer server( pipewire );
+        ASSERT_TRUE( server.ready ) << name;
+        const std::string folder = MakeTempDir( "trackerpulse" );
+        std::filesystem::copy_file( std::string( ORBIVOLTA_BINARY_DIR ) + "/data.pak", folder + "/data.pak" );
+        ProcessOptions options;
+        options.workingDirectory = folder;
+        options.environment = { "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=pulseaudio" };
+        options.sigtermAfterMs = 3000;
+        options.timeoutMs = 30000;
+        const ProcessResult result = RunProcess( { demoPath, "--sync", "heard" }, options );
+        EXPECT_EQ( result.exitCode, 0 ) << name << ": " << result.err;
+        EXPECT_NE( result.err.find( "Heard clock" ), std::string::npos ) << name << ": " << result.err;
+        EXPECT_EQ( result.err.find( "the fixed model" ), std::string::npos ) << name << ": " << result.err;
+        EXPECT_FALSE( FileExists( folder + "/memory.log" ) ) << name << ": " << ReadFile( folder + "/memory.log" );
+        const std::string report = ReadFile( folder + "/memleaks.log" );
+        ASSERT_GE( report.size(), reportEnd.size() ) << name;
+        EXPECT_EQ( report.substr( report.size() - reportEnd.size() ), reportEnd ) << name << ":\n" << report;
+        RemoveTree( folder );
+    }
 }
 
 // Where nothing reports (no server; SDL's dummy output), the heard clock keeps its model and
