@@ -14,8 +14,11 @@
 // the stream's latency on; that leaves the readings within two seconds.
 //
 // PulseAudio reports the stream's buffer and its sink's latency. PipeWire's server answers 0 in
-// both; there the queue is the stream's target length plus one graph quantum, from the
-// stream's properties, the quantum there standing for the sink.
+// both for another client's stream; there the buffer is the stream's target length, from its
+// properties, and the sink's part the latency the server reports of a silent stream of our own
+// on the default sink: the graph's delay and the device's own buffer (next to nothing on a null
+// sink). Until that stream has a timing, or where it cannot be made, one graph quantum stands
+// for the sink.
 #include "sound/OutputLatency.h"
 
 #include <SDL.h>
@@ -37,8 +40,9 @@ const char *const libraryName = "libpulse.so.0";
 const pa_usec_t readingPeriodUs = 90000;
 const pa_usec_t readingSpreadMs = 23;
 const int keptReadings = 16;                // the latest 1.6 s of readings
+const char *const probeName = "orbivolta output latency probe";
 
-enum class Source { None, Server, Properties };
+enum class Source { None, Server, ServerProbe, Properties };
 
 // The few libpulse entry points used, looked up once.
 struct PulseLibrary {
@@ -65,6 +69,13 @@ struct PulseLibrary {
     decltype( &pa_operation_get_state ) operationGetState = nullptr;
     decltype( &pa_proplist_gets ) proplistGets = nullptr;
     decltype( &pa_bytes_to_usec ) bytesToUsec = nullptr;
+    decltype( &pa_stream_new ) streamNew = nullptr;
+    decltype( &pa_stream_connect_playback ) streamConnectPlayback = nullptr;
+    decltype( &pa_stream_disconnect ) streamDisconnect = nullptr;
+    decltype( &pa_stream_unref ) streamUnref = nullptr;
+    decltype( &pa_stream_get_state ) streamGetState = nullptr;
+    decltype( &pa_stream_update_timing_info ) streamUpdateTimingInfo = nullptr;
+    decltype( &pa_stream_get_timing_info ) streamGetTimingInfo = nullptr;
 
     // False, nothing held, when the library or one of its functions is missing.
     bool Open() {
@@ -99,6 +110,13 @@ struct PulseLibrary {
         look( operationGetState, "pa_operation_get_state" );
         look( proplistGets, "pa_proplist_gets" );
         look( bytesToUsec, "pa_bytes_to_usec" );
+        look( streamNew, "pa_stream_new" );
+        look( streamConnectPlayback, "pa_stream_connect_playback" );
+        look( streamDisconnect, "pa_stream_disconnect" );
+        look( streamUnref, "pa_stream_unref" );
+        look( streamGetState, "pa_stream_get_state" );
+        look( streamUpdateTimingInfo, "pa_stream_update_timing_info" );
+        look( streamGetTimingInfo, "pa_stream_get_timing_info" );
         if ( !found ) {
             Close();
         }
@@ -116,7 +134,7 @@ struct PulseLibrary {
 // length in bytes for the buffer, and the graph's quantum as "frames/rate" for the sink. False
 // when either is missing.
 bool QueueFromProperties( const PulseLibrary &pulse, const pa_sink_input_info &input, pa_usec_t &bufferUs,
-                          pa_usec_t &sinkUs ) {
+                          pa_usec_t &sinkUs, uint32_t &tlengthBytes ) {
     const char *tlength = pulse.proplistGets( input.proplist, "pulse.attr.tlength" );
     const char *quantum = pulse.proplistGets( input.proplist, "node.latency" );
     if ( tlength == nullptr || quantum == nullptr ) {
@@ -127,7 +145,8 @@ bool QueueFromProperties( const PulseLibrary &pulse, const pa_sink_input_info &i
     if ( sscanf( quantum, "%ld/%ld", &frames, &rate ) != 2 || frames <= 0 || rate <= 0 ) {
         return false;
     }
-    bufferUs = pulse.bytesToUsec( strtoull( tlength, nullptr, 10 ), &input.sample_spec );
+    tlengthBytes = static_cast<uint32_t>( strtoul( tlength, nullptr, 10 ) );
+    bufferUs = pulse.bytesToUsec( tlengthBytes, &input.sample_spec );
     sinkUs = static_cast<pa_usec_t>( frames ) * 1000000 / rate;
     return bufferUs + sinkUs > 0;
 }
@@ -175,6 +194,7 @@ public:
             timer = nullptr;
         }
         EndListing();
+        EndProbe();
         if ( context != nullptr ) {
             pulse.contextDisconnect( context );
             pulse.contextUnref( context );
@@ -212,6 +232,7 @@ private:
             watch->EndListing();
             watch->listing = watch->pulse.sinkInputList( watch->context, InputListed, watch );
         }
+        watch->AskProbe();
         watch->timerFirings++;
         const pa_usec_t unevenUs = watch->timerFirings * 7 % readingSpreadMs * 1000;
         watch->pulse.rttimeRestart( watch->context, event, watch->pulse.rtclockNow() + readingPeriodUs + unevenUs );
@@ -222,10 +243,69 @@ private:
         latencyUs.store( -1 );
         source.store( Source::None );
         timerFirings = 0;
+        probeFailed = false;
         foundIndex = 0;
         foundSource = Source::None;
+        probeSinkUs = -1;
         readingCount = 0;
         nextReading = 0;
+    }
+
+    // PipeWire's server reports nothing of another client's stream, but it does tell a client
+    // the latency of the client's own stream: the delay from its read position to the output,
+    // the graph's and the device's. So a silent stream of our own, set up as SDL's is and
+    // played to the default sink (where SDL's stream plays), is asked for it at every reading.
+    // It writes nothing (no prebuffering: it runs empty), so it adds no sound.
+    void StartProbe( const pa_sample_spec &spec, uint32_t tlengthBytes ) {
+        probe = pulse.streamNew( context, probeName, &spec, nullptr );
+        if ( probe == nullptr ) {
+            probeFailed = true;
+            return;
+        }
+        pa_buffer_attr attributes;
+        attributes.maxlength = static_cast<uint32_t>( -1 );
+        attributes.tlength = tlengthBytes;
+        attributes.prebuf = 0;
+        attributes.minreq = static_cast<uint32_t>( -1 );
+        attributes.fragsize = static_cast<uint32_t>( -1 );
+        if ( pulse.streamConnectPlayback( probe, nullptr, &attributes, PA_STREAM_NOFLAGS, nullptr, nullptr ) < 0 ) {
+            EndProbe();
+            probeFailed = true;
+        }
+    }
+
+    // A fresh timing of the probe asked for, once it plays.
+    void AskProbe() {
+        if ( probe == nullptr ) {
+            return;
+        }
+        if ( pulse.streamGetState( probe ) == PA_STREAM_FAILED ) {
+            EndProbe();
+            probeFailed = true;
+            return;
+        }
+        if ( pulse.streamGetState( probe ) == PA_STREAM_READY ) {
+            pa_operation *update = pulse.streamUpdateTimingInfo( probe, ProbeTimed, this );
+            if ( update != nullptr ) {
+                pulse.operationUnref( update );
+            }
+        }
+    }
+
+    static void ProbeTimed( pa_stream *stream, int success, void *userdata ) {
+        PulseWatch *watch = static_cast<PulseWatch *>( userdata );
+        const pa_timing_info *timing = success != 0 ? watch->pulse.streamGetTimingInfo( stream ) : nullptr;
+        if ( timing != nullptr ) {
+            watch->probeSinkUs = static_cast<int64_t>( timing->sink_usec );
+        }
+    }
+
+    void EndProbe() {
+        if ( probe != nullptr ) {
+            pulse.streamDisconnect( probe );
+            pulse.streamUnref( probe );
+            probe = nullptr;
+        }
     }
 
     // The listing's operation let go of, cancelled if it still runs.
@@ -248,7 +328,8 @@ private:
             return;
         }
         const char *process = watch->pulse.proplistGets( input->proplist, PA_PROP_APPLICATION_PROCESS_ID );
-        if ( process == nullptr || strtol( process, nullptr, 10 ) != static_cast<long>( getpid() ) ||
+        const bool probed = input->name != nullptr && strcmp( input->name, probeName ) == 0;
+        if ( process == nullptr || strtol( process, nullptr, 10 ) != static_cast<long>( getpid() ) || probed ||
              input->index < watch->foundIndex ) {
             return;
         }
@@ -257,8 +338,17 @@ private:
         watch->foundSink = input->sink_usec;
         watch->foundSource = Source::Server;
         if ( input->buffer_usec + input->sink_usec == 0 ) {
-            const bool named = QueueFromProperties( watch->pulse, *input, watch->foundBuffer, watch->foundSink );
+            uint32_t tlengthBytes = 0;
+            const bool named =
+                QueueFromProperties( watch->pulse, *input, watch->foundBuffer, watch->foundSink, tlengthBytes );
             watch->foundSource = named ? Source::Properties : Source::None;
+            if ( named && watch->probe == nullptr && !watch->probeFailed ) {
+                watch->StartProbe( input->sample_spec, tlengthBytes );
+            }
+            if ( named && watch->probeSinkUs >= 0 ) {
+                watch->foundSink = static_cast<pa_usec_t>( watch->probeSinkUs );
+                watch->foundSource = Source::ServerProbe;
+            }
         }
     }
 
@@ -285,6 +375,9 @@ private:
     pa_context *context = nullptr;
     pa_time_event *timer = nullptr;
     pa_operation *listing = nullptr;        // the latest listing of the streams
+    pa_stream *probe = nullptr;             // the silent stream of our own, on PipeWire's server
+    bool probeFailed = false;               // it could not be made: the graph's quantum stands in
+    int64_t probeSinkUs = -1;               // its latest sink latency, us; -1 before the first
     bool running = false;                   // libpulse's thread runs
     unsigned timerFirings = 0;
 
@@ -337,6 +430,8 @@ const char *OutputLatencySource() {
     switch ( source ) {
     case Source::Server:
         return "the sound server's report of the stream (its buffer and the sink's latency)";
+    case Source::ServerProbe:
+        return "the stream's target length and the sound server's latency of a stream on its sink";
     case Source::Properties:
         return "the stream's properties (its target length and the graph's quantum)";
     case Source::None:

@@ -179,9 +179,11 @@ TEST( OutputLatencyPulse, ReadsTheServersFiguresForThisProcessesStream ) {
     EXPECT_EQ( said.find( "Heard clock" ), said.rfind( "Heard clock" ) ) << "said more than once: " << said;
 }
 
-// PipeWire's server answers 0 in both figures: the queue is the stream's target length and the
-// graph's quantum, as its properties give them.
-TEST( OutputLatencyPulse, TakesTheQueueFromPipeWiresStreamProperties ) {
+// PipeWire's server answers 0 in both figures of another client's stream: the queue is the
+// stream's target length, from its properties, and the latency the server reports of a silent
+// stream of the watch's own on the same sink (the graph's and the device's delay: on a null sink
+// less than a quantum, where the properties alone would count a whole one).
+TEST( OutputLatencyPulse, TakesPipeWiresLatencyOfAStreamOfItsOwn ) {
     SKIP_WITHOUT( pipeWirePrograms );
     SoundServer server( true );
     ASSERT_TRUE( server.ready );
@@ -192,15 +194,17 @@ TEST( OutputLatencyPulse, TakesTheQueueFromPipeWiresStreamProperties ) {
 
     const std::string inputs = server.Pactl( { "list", "sink-inputs" } ).out;
     ASSERT_EQ( NumberAfter( inputs, "Buffer Latency:" ), 0 ) << inputs;
+    EXPECT_NE( inputs.find( "orbivolta output latency probe" ), std::string::npos ) << inputs;
     const long tlengthBytes = NumberAfter( inputs, "pulse.attr.tlength = \"" );
     const long quantumFrames = NumberAfter( inputs, "node.latency = \"" );
     const long quantumRate = NumberAfter( inputs, "node.latency = \"" + std::to_string( quantumFrames ) + "/" );
     ASSERT_GT( quantumFrames, 0 ) << inputs;
     ASSERT_GT( quantumRate, 0 ) << inputs;
-    const int64_t expectedUs = int64_t( tlengthBytes ) / demoFrameBytes * 1000000 / 44100 +
-                               int64_t( quantumFrames ) * 1000000 / quantumRate;
-    EXPECT_NEAR( double( readingUs ), double( expectedUs ), 1000 ) << inputs;
-    EXPECT_NE( said.find( "the stream's properties" ), std::string::npos ) << said;
+    const int64_t tlengthUs = int64_t( tlengthBytes ) / demoFrameBytes * 1000000 / 44100;
+    const int64_t quantumUs = int64_t( quantumFrames ) * 1000000 / quantumRate;
+    EXPECT_GE( readingUs, tlengthUs - 1000 ) << inputs;
+    EXPECT_LT( readingUs, tlengthUs + quantumUs / 2 ) << "target length " << tlengthUs << " us, quantum " << quantumUs << " us";
+    EXPECT_NE( said.find( "the sound server's latency of a stream on its sink" ), std::string::npos ) << said;
 }
 
 // The demo with --sync heard on each server, as a user runs it: the watch of the output runs its
