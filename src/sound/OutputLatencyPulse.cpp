@@ -17,8 +17,8 @@
 // both for another client's stream; there the buffer is the stream's target length, from its
 // properties, and the sink's part the latency the server reports of a silent stream of our own
 // on the default sink: the graph's delay and the device's own buffer (next to nothing on a null
-// sink). Until that stream has a timing, or where it cannot be made, one graph quantum stands
-// for the sink.
+// sink). Where that stream has no timing within a second or cannot be made, one graph quantum
+// stands for the sink.
 #include "sound/OutputLatency.h"
 
 #include <SDL.h>
@@ -41,6 +41,7 @@ const pa_usec_t readingPeriodUs = 90000;
 const pa_usec_t readingSpreadMs = 23;
 const int keptReadings = 16;                // the latest 1.6 s of readings
 const char *const probeName = "orbivolta output latency probe";
+const unsigned probeWaitFirings = 10;       // readings the properties wait for the probe's first timing
 
 enum class Source { None, Server, ServerProbe, Properties };
 
@@ -348,6 +349,9 @@ private:
             if ( named && watch->probeSinkUs >= 0 ) {
                 watch->foundSink = static_cast<pa_usec_t>( watch->probeSinkUs );
                 watch->foundSource = Source::ServerProbe;
+            } else if ( named && watch->probe != nullptr && watch->timerFirings < probeWaitFirings ) {
+                // A second or so for the probe's first timing, so that the source is said once.
+                watch->foundSource = Source::None;
             }
         }
     }

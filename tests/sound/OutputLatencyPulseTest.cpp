@@ -205,6 +205,7 @@ TEST( OutputLatencyPulse, TakesPipeWiresLatencyOfAStreamOfItsOwn ) {
     EXPECT_GE( readingUs, tlengthUs - 1000 ) << inputs;
     EXPECT_LT( readingUs, tlengthUs + quantumUs / 2 ) << "target length " << tlengthUs << " us, quantum " << quantumUs << " us";
     EXPECT_NE( said.find( "the sound server's latency of a stream on its sink" ), std::string::npos ) << said;
+    EXPECT_EQ( said.find( "Heard clock" ), said.rfind( "Heard clock" ) ) << "said more than once: " << said;
 }
 
 // The demo with --sync heard on each server, as a user runs it: the watch of the output runs its
