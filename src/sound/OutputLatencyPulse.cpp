@@ -14,8 +14,11 @@
 // the stream's latency on; that leaves the readings within two seconds.
 //
 // PulseAudio reports the stream's buffer and its sink's latency. PipeWire's server answers 0 in
-// both; there the queue is the stream's target length plus one graph quantum, from the
-// stream's properties, the quantum there standing for the sink.
+// both for another client's stream; there the buffer is the stream's target length, from its
+// properties, and the sink's part the latency the server reports of a silent stream of our own
+// on the default sink: the graph's delay and the device's own buffer (next to nothing on a null
+// sink). Where that stream has no timing within a second or cannot be made, one graph quantum
+// stands for the sink.
 #include "sound/OutputLatency.h"
 
 #include <SDL.h>
@@ -26,7 +29,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <memory>
 #include <pulse/pulseaudio.h>   // types and constants only: the functions come from dlsym
 #include <unistd.h>
 
@@ -38,8 +40,10 @@ const char *const libraryName = "libpulse.so.0";
 const pa_usec_t readingPeriodUs = 90000;
 const pa_usec_t readingSpreadMs = 23;
 const int keptReadings = 16;                // the latest 1.6 s of readings
+const char *const probeName = "orbivolta output latency probe";
+const unsigned probeWaitFirings = 10;       // readings the properties wait for the probe's first timing
 
-enum class Source { None, Server, Properties };
+enum class Source { None, Server, ServerProbe, Properties };
 
 // The few libpulse entry points used, looked up once.
 struct PulseLibrary {
@@ -66,6 +70,13 @@ struct PulseLibrary {
     decltype( &pa_operation_get_state ) operationGetState = nullptr;
     decltype( &pa_proplist_gets ) proplistGets = nullptr;
     decltype( &pa_bytes_to_usec ) bytesToUsec = nullptr;
+    decltype( &pa_stream_new ) streamNew = nullptr;
+    decltype( &pa_stream_connect_playback ) streamConnectPlayback = nullptr;
+    decltype( &pa_stream_disconnect ) streamDisconnect = nullptr;
+    decltype( &pa_stream_unref ) streamUnref = nullptr;
+    decltype( &pa_stream_get_state ) streamGetState = nullptr;
+    decltype( &pa_stream_update_timing_info ) streamUpdateTimingInfo = nullptr;
+    decltype( &pa_stream_get_timing_info ) streamGetTimingInfo = nullptr;
 
     // False, nothing held, when the library or one of its functions is missing.
     bool Open() {
@@ -100,6 +111,13 @@ struct PulseLibrary {
         look( operationGetState, "pa_operation_get_state" );
         look( proplistGets, "pa_proplist_gets" );
         look( bytesToUsec, "pa_bytes_to_usec" );
+        look( streamNew, "pa_stream_new" );
+        look( streamConnectPlayback, "pa_stream_connect_playback" );
+        look( streamDisconnect, "pa_stream_disconnect" );
+        look( streamUnref, "pa_stream_unref" );
+        look( streamGetState, "pa_stream_get_state" );
+        look( streamUpdateTimingInfo, "pa_stream_update_timing_info" );
+        look( streamGetTimingInfo, "pa_stream_get_timing_info" );
         if ( !found ) {
             Close();
         }
@@ -117,7 +135,7 @@ struct PulseLibrary {
 // length in bytes for the buffer, and the graph's quantum as "frames/rate" for the sink. False
 // when either is missing.
 bool QueueFromProperties( const PulseLibrary &pulse, const pa_sink_input_info &input, pa_usec_t &bufferUs,
-                          pa_usec_t &sinkUs ) {
+                          pa_usec_t &sinkUs, uint32_t &tlengthBytes ) {
     const char *tlength = pulse.proplistGets( input.proplist, "pulse.attr.tlength" );
     const char *quantum = pulse.proplistGets( input.proplist, "node.latency" );
     if ( tlength == nullptr || quantum == nullptr ) {
@@ -128,17 +146,20 @@ bool QueueFromProperties( const PulseLibrary &pulse, const pa_sink_input_info &i
     if ( sscanf( quantum, "%ld/%ld", &frames, &rate ) != 2 || frames <= 0 || rate <= 0 ) {
         return false;
     }
-    bufferUs = pulse.bytesToUsec( strtoull( tlength, nullptr, 10 ), &input.sample_spec );
+    tlengthBytes = static_cast<uint32_t>( strtoul( tlength, nullptr, 10 ) );
+    bufferUs = pulse.bytesToUsec( tlengthBytes, &input.sample_spec );
     sinkUs = static_cast<pa_usec_t>( frames ) * 1000000 / rate;
     return bufferUs + sinkUs > 0;
 }
 
-// The connection, its timer and the readings, all owned by libpulse's thread once started.
+// The connection, its timer and the readings, all owned by libpulse's thread once started. One
+// in static storage, started afresh for each device: the run takes nothing from the heap for it.
 class PulseWatch {
 public:
     ~PulseWatch() { Stop(); }
 
     bool Start() {
+        Forget();
         if ( !pulse.Open() ) {
             return false;
         }
@@ -174,6 +195,7 @@ public:
             timer = nullptr;
         }
         EndListing();
+        EndProbe();
         if ( context != nullptr ) {
             pulse.contextDisconnect( context );
             pulse.contextUnref( context );
@@ -190,6 +212,8 @@ public:
         }
         pulse.Close();
     }
+
+    bool Running() const { return running; }
 
     std::atomic<int64_t> latencyUs{ -1 };   // the queue from the latest readings; -1 before the first
     std::atomic<Source> source{ Source::None };
@@ -209,9 +233,80 @@ private:
             watch->EndListing();
             watch->listing = watch->pulse.sinkInputList( watch->context, InputListed, watch );
         }
+        watch->AskProbe();
         watch->timerFirings++;
         const pa_usec_t unevenUs = watch->timerFirings * 7 % readingSpreadMs * 1000;
         watch->pulse.rttimeRestart( watch->context, event, watch->pulse.rtclockNow() + readingPeriodUs + unevenUs );
+    }
+
+    // The readings of a device before, forgotten; libpulse's thread is not running.
+    void Forget() {
+        latencyUs.store( -1 );
+        source.store( Source::None );
+        timerFirings = 0;
+        probeFailed = false;
+        foundIndex = 0;
+        foundSource = Source::None;
+        probeSinkUs = -1;
+        readingCount = 0;
+        nextReading = 0;
+    }
+
+    // PipeWire's server reports nothing of another client's stream, but it does tell a client
+    // the latency of the client's own stream: the delay from its read position to the output,
+    // the graph's and the device's. So a silent stream of our own, set up as SDL's is and
+    // played to the default sink (where SDL's stream plays), is asked for it at every reading.
+    // It writes nothing (no prebuffering: it runs empty), so it adds no sound.
+    void StartProbe( const pa_sample_spec &spec, uint32_t tlengthBytes ) {
+        probe = pulse.streamNew( context, probeName, &spec, nullptr );
+        if ( probe == nullptr ) {
+            probeFailed = true;
+            return;
+        }
+        pa_buffer_attr attributes;
+        attributes.maxlength = static_cast<uint32_t>( -1 );
+        attributes.tlength = tlengthBytes;
+        attributes.prebuf = 0;
+        attributes.minreq = static_cast<uint32_t>( -1 );
+        attributes.fragsize = static_cast<uint32_t>( -1 );
+        if ( pulse.streamConnectPlayback( probe, nullptr, &attributes, PA_STREAM_NOFLAGS, nullptr, nullptr ) < 0 ) {
+            EndProbe();
+            probeFailed = true;
+        }
+    }
+
+    // A fresh timing of the probe asked for, once it plays.
+    void AskProbe() {
+        if ( probe == nullptr ) {
+            return;
+        }
+        if ( pulse.streamGetState( probe ) == PA_STREAM_FAILED ) {
+            EndProbe();
+            probeFailed = true;
+            return;
+        }
+        if ( pulse.streamGetState( probe ) == PA_STREAM_READY ) {
+            pa_operation *update = pulse.streamUpdateTimingInfo( probe, ProbeTimed, this );
+            if ( update != nullptr ) {
+                pulse.operationUnref( update );
+            }
+        }
+    }
+
+    static void ProbeTimed( pa_stream *stream, int success, void *userdata ) {
+        PulseWatch *watch = static_cast<PulseWatch *>( userdata );
+        const pa_timing_info *timing = success != 0 ? watch->pulse.streamGetTimingInfo( stream ) : nullptr;
+        if ( timing != nullptr ) {
+            watch->probeSinkUs = static_cast<int64_t>( timing->sink_usec );
+        }
+    }
+
+    void EndProbe() {
+        if ( probe != nullptr ) {
+            pulse.streamDisconnect( probe );
+            pulse.streamUnref( probe );
+            probe = nullptr;
+        }
     }
 
     // The listing's operation let go of, cancelled if it still runs.
@@ -234,7 +329,8 @@ private:
             return;
         }
         const char *process = watch->pulse.proplistGets( input->proplist, PA_PROP_APPLICATION_PROCESS_ID );
-        if ( process == nullptr || strtol( process, nullptr, 10 ) != static_cast<long>( getpid() ) ||
+        const bool probed = input->name != nullptr && strcmp( input->name, probeName ) == 0;
+        if ( process == nullptr || strtol( process, nullptr, 10 ) != static_cast<long>( getpid() ) || probed ||
              input->index < watch->foundIndex ) {
             return;
         }
@@ -243,8 +339,20 @@ private:
         watch->foundSink = input->sink_usec;
         watch->foundSource = Source::Server;
         if ( input->buffer_usec + input->sink_usec == 0 ) {
-            const bool named = QueueFromProperties( watch->pulse, *input, watch->foundBuffer, watch->foundSink );
+            uint32_t tlengthBytes = 0;
+            const bool named =
+                QueueFromProperties( watch->pulse, *input, watch->foundBuffer, watch->foundSink, tlengthBytes );
             watch->foundSource = named ? Source::Properties : Source::None;
+            if ( named && watch->probe == nullptr && !watch->probeFailed ) {
+                watch->StartProbe( input->sample_spec, tlengthBytes );
+            }
+            if ( named && watch->probeSinkUs >= 0 ) {
+                watch->foundSink = static_cast<pa_usec_t>( watch->probeSinkUs );
+                watch->foundSource = Source::ServerProbe;
+            } else if ( named && watch->probe != nullptr && watch->timerFirings < probeWaitFirings ) {
+                // A second or so for the probe's first timing, so that the source is said once.
+                watch->foundSource = Source::None;
+            }
         }
     }
 
@@ -258,8 +366,9 @@ private:
             std::array<int64_t, keptReadings> sorted = bufferReadings;
             std::nth_element( sorted.begin(), sorted.begin() + readingCount / 2, sorted.begin() + readingCount );
             const int64_t sinkMost = *std::max_element( sinkReadings.begin(), sinkReadings.begin() + readingCount );
-            latencyUs.store( sorted[readingCount / 2] + sinkMost );
+            // The source first: a frame that sees the reading sees where it came from.
             source.store( foundSource );
+            latencyUs.store( sorted[readingCount / 2] + sinkMost );
         }
         foundIndex = 0;
         foundSource = Source::None;
@@ -270,6 +379,9 @@ private:
     pa_context *context = nullptr;
     pa_time_event *timer = nullptr;
     pa_operation *listing = nullptr;        // the latest listing of the streams
+    pa_stream *probe = nullptr;             // the silent stream of our own, on PipeWire's server
+    bool probeFailed = false;               // it could not be made: the graph's quantum stands in
+    int64_t probeSinkUs = -1;               // its latest sink latency, us; -1 before the first
     bool running = false;                   // libpulse's thread runs
     unsigned timerFirings = 0;
 
@@ -284,7 +396,7 @@ private:
     int nextReading = 0;
 };
 
-std::unique_ptr<PulseWatch> watch;
+PulseWatch watch;
 
 // SDL's output is one whose stream the server can show.
 bool PlaysThroughPulse() {
@@ -302,17 +414,14 @@ void OutputLatencyOpen( int ) {
     if ( !PlaysThroughPulse() ) {
         return;
     }
-    watch = std::make_unique<PulseWatch>();
-    if ( !watch->Start() ) {
-        watch.reset();
-    }
+    watch.Start();
 }
 
 bool OutputLatencyRead( int64_t, int64_t &latencyUs ) {
-    if ( watch == nullptr ) {
+    if ( !watch.Running() ) {
         return false;
     }
-    const int64_t mean = watch->latencyUs.load();
+    const int64_t mean = watch.latencyUs.load();
     if ( mean < 0 ) {
         return false;
     }
@@ -321,10 +430,12 @@ bool OutputLatencyRead( int64_t, int64_t &latencyUs ) {
 }
 
 const char *OutputLatencySource() {
-    const Source source = watch == nullptr ? Source::None : watch->source.load();
+    const Source source = watch.Running() ? watch.source.load() : Source::None;
     switch ( source ) {
     case Source::Server:
         return "the sound server's report of the stream (its buffer and the sink's latency)";
+    case Source::ServerProbe:
+        return "the stream's target length and the sound server's latency of a stream on its sink";
     case Source::Properties:
         return "the stream's properties (its target length and the graph's quantum)";
     case Source::None:
@@ -334,5 +445,5 @@ const char *OutputLatencySource() {
 }
 
 void OutputLatencyClose() {
-    watch.reset();
+    watch.Stop();
 }

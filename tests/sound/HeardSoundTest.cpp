@@ -234,6 +234,77 @@ TEST( HeardClock, StaysOnADeviceAtItsTrueRateForMinutes ) {
     }
 }
 
+// The estimate across the filling of its 45 s window, on a server as the rig's servers behave: the
+// device hands its first two buffers at once, a fresh sink holds two seconds before the stream
+// plays, then the server takes sound in quanta and the device asks at the first quantum's end
+// with room, up to 2 ms late; the device's clock runs off the steady clock by the given ppm. The
+// mean offset from the frame the server plays is the same before the window is full (23-38 s)
+// and after it (53-70 s, 90-125 s), and a moment's offset stays within 2 ms of its stretch's mean.
+TEST( HeardClock, HoldsItsOffsetWhenItsWindowFills ) {
+    struct Device { int rate; int quantumFrames; int ppm; };
+    const Device devices[] = {
+        { 44100, 1169, 0 }, { 44100, 1169, 94 }, { 44100, 1024, -50 }, { 48000, 1024, 30 },
+    };
+    const int bufferFrames = 4096;
+    struct Stretch { double fromS, toS; };
+    const Stretch stretches[] = { { 23, 38 }, { 53, 70 }, { 90, 125 } };
+    for ( const Device &device : devices ) {
+        const int64_t rate = device.rate;
+        const int64_t target = bufferFrames + device.quantumFrames;
+        const int64_t sinkFrames = device.quantumFrames;
+        const int64_t holdUs = 2000000;
+        // Steady us of the device's frame f played out of the sink, from the stream's start.
+        const double usPerFrame = 1e6 / ( rate * ( 1.0 + device.ppm * 1e-6 ) );
+        HeardClock clock;
+        clock.Reset( device.rate, target + sinkFrames );
+        const int64_t startUs = 7000000;
+        uint32_t random = 4242 + device.ppm;
+        int64_t handed = 2 * bufferFrames;
+        clock.Request( startUs, bufferFrames );
+        clock.Request( startUs + 300, handed );
+        double sum[3] = {};
+        int count[3] = {};
+        std::vector<std::pair<int, double>> offsets;
+        int64_t nextFrameUs = startUs + holdUs;
+        for ( int64_t quantum = 1;; quantum++ ) {
+            const int64_t consumed = quantum * device.quantumFrames;
+            const int64_t endUs = startUs + holdUs + int64_t( consumed * usPerFrame );
+            if ( endUs > startUs + holdUs + 127000000 ) {
+                break;
+            }
+            for ( ; nextFrameUs < endUs; nextFrameUs += 7000 ) {
+                const double playing = ( nextFrameUs - startUs - holdUs ) / usPerFrame - sinkFrames;
+                const double offMs = ( clock.HeardAt( nextFrameUs, 0 ) - playing ) * 1000 / rate;
+                const double songS = ( nextFrameUs - startUs - holdUs ) / 1e6;
+                for ( int k = 0; k < 3; k++ ) {
+                    if ( songS >= stretches[k].fromS && songS <= stretches[k].toS ) {
+                        sum[k] += offMs;
+                        count[k]++;
+                        offsets.push_back( { k, offMs } );
+                    }
+                }
+            }
+            while ( handed - consumed <= target - bufferFrames ) {
+                random = random * 1103515245 + 12345;
+                handed += bufferFrames;
+                clock.Request( endUs + ( random >> 16 ) % 2000, handed );
+            }
+        }
+        double mean[3];
+        for ( int k = 0; k < 3; k++ ) {
+            ASSERT_GT( count[k], 0 );
+            mean[k] = sum[k] / count[k];
+        }
+        EXPECT_NEAR( mean[1], mean[0], 1.0 ) << device.rate << " Hz, " << device.ppm << " ppm";
+        EXPECT_NEAR( mean[2], mean[0], 1.0 ) << device.rate << " Hz, " << device.ppm << " ppm";
+        double worst = 0;
+        for ( const auto &offset : offsets ) {
+            worst = std::max( worst, std::abs( offset.second - mean[offset.first] ) );
+        }
+        EXPECT_LE( worst, 2.0 ) << device.rate << " Hz, " << device.ppm << " ppm";
+    }
+}
+
 namespace {
 
 int grantedRate = 0;

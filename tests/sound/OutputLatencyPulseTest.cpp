@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,9 +179,11 @@ TEST( OutputLatencyPulse, ReadsTheServersFiguresForThisProcessesStream ) {
     EXPECT_EQ( said.find( "Heard clock" ), said.rfind( "Heard clock" ) ) << "said more than once: " << said;
 }
 
-// PipeWire's server answers 0 in both figures: the queue is the stream's target length and the
-// graph's quantum, as its properties give them.
-TEST( OutputLatencyPulse, TakesTheQueueFromPipeWiresStreamProperties ) {
+// PipeWire's server answers 0 in both figures of another client's stream: the queue is the
+// stream's target length, from its properties, and the latency the server reports of a silent
+// stream of the watch's own on the same sink (the graph's and the device's delay: on a null sink
+// less than a quantum, where the properties alone would count a whole one).
+TEST( OutputLatencyPulse, TakesPipeWiresLatencyOfAStreamOfItsOwn ) {
     SKIP_WITHOUT( pipeWirePrograms );
     SoundServer server( true );
     ASSERT_TRUE( server.ready );
@@ -191,15 +194,50 @@ TEST( OutputLatencyPulse, TakesTheQueueFromPipeWiresStreamProperties ) {
 
     const std::string inputs = server.Pactl( { "list", "sink-inputs" } ).out;
     ASSERT_EQ( NumberAfter( inputs, "Buffer Latency:" ), 0 ) << inputs;
+    EXPECT_NE( inputs.find( "orbivolta output latency probe" ), std::string::npos ) << inputs;
     const long tlengthBytes = NumberAfter( inputs, "pulse.attr.tlength = \"" );
     const long quantumFrames = NumberAfter( inputs, "node.latency = \"" );
     const long quantumRate = NumberAfter( inputs, "node.latency = \"" + std::to_string( quantumFrames ) + "/" );
     ASSERT_GT( quantumFrames, 0 ) << inputs;
     ASSERT_GT( quantumRate, 0 ) << inputs;
-    const int64_t expectedUs = int64_t( tlengthBytes ) / demoFrameBytes * 1000000 / 44100 +
-                               int64_t( quantumFrames ) * 1000000 / quantumRate;
-    EXPECT_NEAR( double( readingUs ), double( expectedUs ), 1000 ) << inputs;
-    EXPECT_NE( said.find( "the stream's properties" ), std::string::npos ) << said;
+    const int64_t tlengthUs = int64_t( tlengthBytes ) / demoFrameBytes * 1000000 / 44100;
+    const int64_t quantumUs = int64_t( quantumFrames ) * 1000000 / quantumRate;
+    EXPECT_GE( readingUs, tlengthUs - 1000 ) << inputs;
+    EXPECT_LT( readingUs, tlengthUs + quantumUs / 2 ) << "target length " << tlengthUs << " us, quantum " << quantumUs << " us";
+    EXPECT_NE( said.find( "the sound server's latency of a stream on its sink" ), std::string::npos ) << said;
+    EXPECT_EQ( said.find( "Heard clock" ), said.rfind( "Heard clock" ) ) << "said more than once: " << said;
+}
+
+// The demo with --sync heard on each server, as a user runs it: the watch of the output runs its
+// own thread and connection, and still nothing is released through the memory tracker
+// (memory.log stays away) and nothing is left in it.
+TEST( OutputLatencyPulse, TheDemoOnARealServerLeavesTheTrackersFilesClean ) {
+    const std::string demoPath = std::string( ORBIVOLTA_BINARY_DIR ) + "/orbivolta";
+    const std::string reportEnd = "\r\n\r\nNo memory leaks\r\n\r\n";
+    for ( const bool pipewire : { false, true } ) {
+        const char *name = pipewire ? "PipeWire" : "PulseAudio";
+        if ( !MissingPrograms( pipewire ? pipeWirePrograms : pulseAudioPrograms ).empty() ) {
+            continue;
+        }
+        SoundServer server( pipewire );
+        ASSERT_TRUE( server.ready ) << name;
+        const std::string folder = MakeTempDir( "trackerpulse" );
+        std::filesystem::copy_file( std::string( ORBIVOLTA_BINARY_DIR ) + "/data.pak", folder + "/data.pak" );
+        ProcessOptions options;
+        options.workingDirectory = folder;
+        options.environment = { "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=pulseaudio" };
+        options.sigtermAfterMs = 3000;
+        options.timeoutMs = 30000;
+        const ProcessResult result = RunProcess( { demoPath, "--sync", "heard" }, options );
+        EXPECT_EQ( result.exitCode, 0 ) << name << ": " << result.err;
+        EXPECT_NE( result.err.find( "Heard clock" ), std::string::npos ) << name << ": " << result.err;
+        EXPECT_EQ( result.err.find( "the fixed model" ), std::string::npos ) << name << ": " << result.err;
+        EXPECT_FALSE( FileExists( folder + "/memory.log" ) ) << name << ": " << ReadFile( folder + "/memory.log" );
+        const std::string report = ReadFile( folder + "/memleaks.log" );
+        ASSERT_GE( report.size(), reportEnd.size() ) << name;
+        EXPECT_EQ( report.substr( report.size() - reportEnd.size() ), reportEnd ) << name << ":\n" << report;
+        RemoveTree( folder );
+    }
 }
 
 // Where nothing reports (no server; SDL's dummy output), the heard clock keeps its model and

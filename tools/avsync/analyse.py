@@ -9,11 +9,18 @@ PulseAudio monitor, both on the wall clock) and reports when things were seen an
                                            mean luma that stands out) against the moment of the
                                            song heard, less the chain's OFFSET, ms
 
+With AVSYNC_TRACE naming the run's --trace file, every cut of a scene that draws its changes at
+the frame clock's 30 ms tick is also given less the wait from the frame that first showed its row
+to the next tick: the picture shows it that much later by design, and that wait's phase to the
+rows stays nearly the same through a run (a row is four ticks) and differs from run to run. What
+is left is the clock's own offset.
+
 The picture's time of a frame is the midpoint between its grab and the grab before it; the sound's
 time of a sample is its packet's time plus its place in the packet.
 """
 import bisect
 import json
+import os
 import struct
 import subprocess
 import sys
@@ -21,6 +28,12 @@ import sys
 RATE = 44100
 HARD_CUT_STEP = 4.0         # mean luma, of 255
 HARD_CUT_RATIO = 2.0        # the cut's step against the largest other step near it
+# Stretches of the song whose means are compared, s: a step between them is a clock that moved.
+STRETCHES = [(23, 38), (53, 70), (91, 93), (122, 124)]
+# The song positions whose scenes draw their changes at the frame clock's 30 ms animation tick
+# (src/demo/Timeline.cpp, from the birthday scene on); those before draw the beat's zoom in the
+# very frame that shows the row.
+TICK_DRAWN_FROM = 7
 
 
 def run(args):
@@ -116,6 +129,12 @@ def calibrate(rec):
     return offsets
 
 
+def place_of(song_s, row_ms):
+    """The (position, row) starting at song_s, positions of 64 rows."""
+    rows = int(round(song_s * 1000 / row_ms))
+    return rows // 64, rows % 64
+
+
 def demo(rec, wav, chain_ms, row_ms, positions_ms):
     frames = video_luma(rec)
     times = [t for t, _ in frames]
@@ -132,6 +151,7 @@ def demo(rec, wav, chain_ms, row_ms, positions_ms):
     origin = first_rec - first_ref          # the recording's sample of the song's first
     print("the song starts %.3f s into the recording" % (origin / RATE))
     offsets = []
+    moments = []                            # (song s, offset) of every cut found
     scene_cuts = []                         # those at the positions' first rows
     for n, position in enumerate(positions_ms):
         cut_sample = int(position * RATE / 1000)
@@ -177,6 +197,7 @@ def demo(rec, wav, chain_ms, row_ms, positions_ms):
                 continue
             seen = (times[i - 1] + times[i]) / 2
             found.append((seen - heard) * 1000 - chain_ms)
+            moments.append(((row - row_ms) / 1000, found[-1]))
             if row == position + row_ms:
                 scene_cuts.append(found[-1])
         if found:
@@ -188,6 +209,50 @@ def demo(rec, wav, chain_ms, row_ms, positions_ms):
         offsets += found
     report(scene_cuts, "picture after sound at the positions' first rows")
     report(offsets, "picture after sound at every row")
+    waits = tick_waits(os.environ["AVSYNC_TRACE"]) if os.environ.get("AVSYNC_TRACE") else None
+    clock = []                              # (song s, offset less the tick's wait)
+    if waits is not None:
+        for t, offset in moments:
+            place = place_of(t, row_ms)
+            if place[0] < TICK_DRAWN_FROM:
+                clock.append((t, offset))
+            elif place in waits:
+                clock.append((t, offset - waits[place]))
+        report([offset for _, offset in clock], "picture after sound, less the tick's designed wait")
+    for first, last in STRETCHES:
+        inside = [offset for t, offset in moments if first <= t <= last]
+        if not inside:
+            continue
+        line = "stretch %3d-%3d s of song: %2d cuts, mean %+.1f ms" % (first, last, len(inside), sum(inside) / len(inside))
+        less = [offset for t, offset in clock if first <= t <= last]
+        if less:
+            line += ", less the tick's wait %+.1f ms" % (sum(less) / len(less))
+        print(line)
+
+
+def tick_waits(trace):
+    """{(position, row): ms from the first frame showing it to the next animation tick}, the
+    ticks followed from the trace's frame times as the frame clock counts them."""
+    waits = {}
+    first_shown = []
+    ticks = []
+    accumulator = 0
+    last = None
+    with open(trace) as f:
+        for line in f:
+            elapsed, position, row = (int(x) for x in line.split())
+            accumulator += 1 if last is None else elapsed - last
+            last = elapsed
+            if accumulator >= 30:
+                accumulator = 0
+                ticks.append(elapsed)
+            if not first_shown or first_shown[-1][1] != (position, row):
+                first_shown.append((elapsed, (position, row)))
+    for elapsed, place in first_shown:
+        i = bisect.bisect_left(ticks, elapsed)
+        if place not in waits and i < len(ticks):
+            waits[place] = ticks[i] - elapsed
+    return waits
 
 
 def report(values, what):

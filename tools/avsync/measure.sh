@@ -140,8 +140,11 @@ if [ -n "${AVSYNC_WEB:-}" ]; then
 else
     echo "== orbivolta $* for $run_seconds s"
     start_recording "$work/demo.mkv"
-    (cd "$work/demo" && timeout -s TERM "$run_seconds" "$build/orbivolta" --scale 1 "$@" >"$work/demo.out" 2>"$work/demo.err") || true
+    # The trace tells the analysis when the frame clock ticked.
+    (cd "$work/demo" && timeout -s TERM "$run_seconds" "$build/orbivolta" --scale 1 --trace "$work/trace.txt" "$@" \
+        >"$work/demo.out" 2>"$work/demo.err") || true
     stop_recording
     cat "$work/demo.out"
+    export AVSYNC_TRACE="$work/trace.txt"
 fi
 python3 "$here/analyse.py" demo "$work/demo.mkv" "$work/demo/reference/sound.wav" "$chain_ms" "$row_ms" $positions
