@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # linux-archive.sh BUILD_DIR OUT_DIR: the Linux archive that needs nothing installed,
 # OUT_DIR/orbivolta-VERSION-linux-x86_64.tar.gz (and its folder beside it). It holds the
-# build's orbivolta and data.pak, README.txt, and in lib/ every library the program needs that a
-# default desktop lacks (sdl12-compat's libSDL-1.2, libSDL2, libmikmod, libminizip, SDL_image and
-# what they pull in), found through the run path $ORIGIN/lib (each library's own is $ORIGIN).
+# build's orbivolta in bin/, the launcher "orbivolta" that starts it in the folder (launcher.sh),
+# data.pak, README.txt, and in lib/ every library the program needs that a default desktop lacks
+# (sdl12-compat's libSDL-1.2, libSDL2, libmikmod, libminizip, SDL_image and what they pull in),
+# found through the run path $ORIGIN/../lib (each library's own is $ORIGIN).
 # Left to the desktop: the C library and the C++ runtime, zlib, xz and zstd (on every Debian
 # and Ubuntu system), the X11, Wayland, ALSA and PulseAudio client libraries and the GL stack,
 # which must match the desktop's own servers and drivers. Refuses when anything shipped needs a
@@ -74,9 +75,10 @@ if [ -n "${shipped[libSDL-1.2.so.0]:-}" ] && [ -z "${shipped[libSDL2-2.0.so.0]:-
 fi
 
 rm -rf "$folder" "$out/$name.tar.gz"
-mkdir -p "$folder/lib"
-strip --strip-unneeded -o "$folder/orbivolta" "$build/orbivolta"
-patchelf --set-rpath '$ORIGIN/lib' "$folder/orbivolta"
+mkdir -p "$folder/bin" "$folder/lib"
+strip --strip-unneeded -o "$folder/bin/orbivolta" "$build/orbivolta"
+patchelf --set-rpath '$ORIGIN/../lib' "$folder/bin/orbivolta"
+install -m 755 "$here/launcher.sh" "$folder/orbivolta"
 cp "$build/data.pak" "$folder/"
 for soname in "${!shipped[@]}"; do
     cp "${shipped[$soname]}" "$folder/lib/$soname"
@@ -91,7 +93,7 @@ newer_than() {  # newer_than PREFIX NEWEST FILE: the versions of PREFIX_ symbols
     done || true
 }
 refused=0
-for file in "$folder/orbivolta" "$folder"/lib/*; do
+for file in "$folder/bin/orbivolta" "$folder"/lib/*; do
     for check in "GLIBC $newest_glibc" "GLIBCXX $newest_glibcxx"; do
         set -- $check
         newer=$(newer_than "$1" "$2" "$file" | tr '\n' ' ')
@@ -116,6 +118,13 @@ Unpack the archive and start orbivolta in its folder, from a terminal:
     cd orbivolta-*-linux-x86_64
     ./orbivolta
 
+or from any other folder by its path (orbivolta-*-linux-x86_64/orbivolta), or through a
+symbolic link to it. That orbivolta is a small script: it starts the program, bin/orbivolta, in
+the archive's folder, where the program reads data.pak, and passes the options on (a file
+that an option names, as in --trace FILE, is then taken from that folder). The program
+itself reads data.pak from the folder it is started in: started by hand, bin/orbivolta must
+be started in the archive's folder (cd there, then bin/orbivolta).
+
 It needs nothing installed on a desktop of Debian 12, Ubuntu 22.04 or later (x86-64): the
 libraries it needs beyond the desktop's own are in lib/. The window opens at the largest whole
 multiple of 256x256 that fits in 80 % of the screen's height; the exit line goes to
@@ -126,7 +135,7 @@ the terminal, and an error also to a message box. To watch it on a laptop, quiet
 TEXT
     readme_keys
     readme_options "$usage"
-    readme_files
+    readme_files "In the folder it is started in: the archive's folder when the script orbivolta starts it."
     readme_credits
     cat <<TEXT
 Third-party parts

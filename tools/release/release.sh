@@ -100,11 +100,15 @@ part_windows() {
         cat <<'TEXT'
 Starting it
 -----------
-Unpack the zip into a folder and start orbivolta.exe there (a double click). It needs
-nothing installed: the libraries it uses lie beside it, and Windows' own DLLs do the rest.
+Unpack the zip into a folder and start orbivolta.exe there (a double click): Windows starts
+it in its own folder, where it reads data.pak. The program reads data.pak from the folder it is
+started in, so from a command prompt change to that folder first (cd /d FOLDER, then
+orbivolta.exe); a shortcut to it made in Explorer starts it there ("Start in"). Started
+elsewhere it stops with "Cannot Load Module: ... (data.pak: no such file)". It needs nothing
+installed: the libraries it uses lie beside it, and Windows' own DLLs do the rest.
 The window is the largest whole multiple of 256x256 that fits in 80 % of the screen's height;
 F11 or Alt+Enter shows it on the whole screen at the desktop's resolution, between black bars. The
-exit line goes to stdout.txt in the folder, errors to stderr.txt and a message box.
+exit line goes to stdout.txt beside orbivolta.exe, errors to stderr.txt there and a message box.
 
 Sound goes through DirectSound or waveout. With --sync heard the scenes follow a model of the
 sound queue that was measured on Linux (PulseAudio), not on these outputs: where the picture
@@ -113,7 +117,11 @@ runs ahead of the music, --av-offset MS adds what the Windows output holds beyon
 TEXT
         readme_keys
         readme_options "$windows_usage"
-        readme_files
+        readme_files "Beside orbivolta.exe, wherever it is started from (SDL's start-up code), each removed at
+exit when it stayed empty:
+  stdout.txt     the exit line, or what --help and --version answer
+  stderr.txt     an error's message, also shown in a message box
+In the folder it is started in (its own folder on a double click):"
         readme_credits
         cat <<'TEXT'
 Third-party parts
