@@ -18,6 +18,9 @@ Cases:
             message also in stderr.txt; Return dismisses it and the demo exits with status 0.
   override  a disk override data\\font.bmp is read instead of the archive's member (a broken one
             gives the native demo's message about it).
+  elsewhere orbivolta.exe started by its full path from another folder: it looks for data.pak
+            there and says "data.pak: no such file" in the box and in stderr.txt, which lands
+            beside the exe, while memleaks.log lands in the folder it was started in.
   options   --help answers in stdout.txt, an unknown option in stderr.txt with status 2, each as
             the native demo does but for the native window's note on sdl12-compat's scaling.
 Screenshots go to WINDOWS_BUILD/screenshots/.
@@ -153,10 +156,12 @@ class Run:
             with open(target, "wb") as out:
                 out.write(data)
 
-    def start(self, args, env):
+    def start(self, args, env, cwd=None):
+        """Started in its folder, or by its full path from the folder cwd."""
         self.env = env
         self.log = open(os.path.join(self.folder, "wine.log"), "w")
-        self.process = subprocess.Popen([WINE64, "orbivolta.exe"] + args, cwd=self.folder, env=env,
+        exe = "orbivolta.exe" if cwd is None else os.path.join(self.folder, "orbivolta.exe")
+        self.process = subprocess.Popen([WINE64, exe] + args, cwd=cwd or self.folder, env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
 
     def wait(self, seconds):
@@ -405,6 +410,29 @@ def case_override(build, native, shots):
     check(shown == expected, "stderr.txt says %r, the native demo %r" % (shown, expected))
 
 
+def case_elsewhere(build, native, shots):
+    run = Run(build, "elsewhere exe")
+    started_in = os.path.join(build, "wine-runs", "elsewhere cwd")
+    shutil.rmtree(started_in, ignore_errors=True)
+    os.makedirs(started_in)
+    expected = "Cannot Load Module: 'zip:data.pak,data/zik.xm' (data.pak: no such file)"
+    with Xvfb("1280x1024") as xvfb:
+        run.start(["--no-sound"], dict(wine_environment(build), DISPLAY=xvfb.display), cwd=started_in)
+        box = wait_for_window(xvfb.display, "^Error$", 20)
+        time.sleep(0.5)
+        x(xvfb.display, "import", "-window", "root", os.path.join(shots, "wine-elsewhere-box.png"))
+        press(xvfb.display, box, "Return")
+        status = run.wait(15)
+    shown = run.file("stderr.txt")
+    left = sorted(os.listdir(started_in))
+    print("stderr.txt beside the exe %r; left in the folder it was started in: %s" % (shown, left))
+    check(status == 0, "exit status %d" % status)
+    check(shown == expected, "stderr.txt says %r, not %r" % (shown, expected))
+    check(left == ["memleaks.log"], "the folder it was started in holds %s, not only memleaks.log" % left)
+    check("No memory leaks" in (read_text(os.path.join(started_in, "memleaks.log")) or ""), "memleaks.log has leaks")
+    check(not os.path.exists(os.path.join(run.folder, "memleaks.log")), "memleaks.log was written beside the exe")
+
+
 def case_options(build, native, shots):
     env = dict(wine_environment(build), SDL_VIDEODRIVER="dummy")
     for name, args, status_wanted, file_name in [("help", ["--help"], 0, "stdout.txt"),
@@ -435,7 +463,7 @@ def main():
     shots = os.path.join(build, "screenshots")
     os.makedirs(shots, exist_ok=True)
     cases = {"prefix": case_prefix, "short": case_short, "scene": case_scene, "damaged": case_damaged,
-             "override": case_override, "options": case_options}
+             "override": case_override, "elsewhere": case_elsewhere, "options": case_options}
     if case not in cases:
         print(__doc__)
         sys.exit(2)
