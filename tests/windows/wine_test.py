@@ -21,6 +21,8 @@ Cases:
   elsewhere orbivolta.exe started by its full path from another folder: it looks for data.pak
             there and says "data.pak: no such file" in the box and in stderr.txt, which lands
             beside the exe, while memleaks.log lands in the folder it was started in.
+  paced     "Orbivolta (paced).bat", started by its full path from another folder, starts the
+            exe in its own folder at one frame per refresh (the exit line's rate near 60 fps).
   options   --help answers in stdout.txt, an unknown option in stderr.txt with status 2, each as
             the native demo does but for the native window's note on sdl12-compat's scaling.
 Screenshots go to WINDOWS_BUILD/screenshots/.
@@ -145,7 +147,7 @@ class Run:
         shutil.rmtree(self.folder, ignore_errors=True)
         os.makedirs(self.folder)
         with open(os.path.join(build, "release-files.txt")) as listing:
-            for line in listing.read().split():
+            for line in listing.read().splitlines():
                 shutil.copy(os.path.join(build, line), self.folder)
         if pak is not None:
             with open(os.path.join(self.folder, "data.pak"), "wb") as out:
@@ -163,6 +165,13 @@ class Run:
         exe = "orbivolta.exe" if cwd is None else os.path.join(self.folder, "orbivolta.exe")
         self.process = subprocess.Popen([WINE64, exe] + args, cwd=cwd or self.folder, env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
+
+    def start_command(self, command, env, cwd):
+        """A Wine command other than the exe, started in the folder cwd."""
+        self.env = env
+        self.log = open(os.path.join(self.folder, "wine.log"), "w")
+        self.process = subprocess.Popen([WINE64] + command, cwd=cwd, env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
 
     def wait(self, seconds):
         try:
@@ -433,6 +442,31 @@ def case_elsewhere(build, native, shots):
     check(not os.path.exists(os.path.join(run.folder, "memleaks.log")), "memleaks.log was written beside the exe")
 
 
+def case_paced(build, native, shots):
+    run = Run(build, "paced starter")
+    started_in = os.path.join(build, "wine-runs", "paced cwd")
+    shutil.rmtree(started_in, ignore_errors=True)
+    os.makedirs(started_in)
+    starter = os.path.join(run.folder, "Orbivolta (paced).bat")
+    with Xvfb("1280x1024") as xvfb, PulseSink() as sink:
+        env = dict(wine_environment(build), DISPLAY=xvfb.display, PULSE_SERVER=sink.env["PULSE_SERVER"])
+        # Opened as Explorer opens it on a double click (start, by its Unix path here): cmd runs
+        # it and ends as soon as it has started the exe; the exe runs on.
+        run.start_command(["start", "/unix", starter], env, started_in)
+        window = wait_for_window(xvfb.display, "^(SDL_app|Orbivolta)$", 30)
+        time.sleep(5)
+        press(xvfb.display, window, "Escape")
+        status = run.wait(30)
+    out = run.file("stdout.txt") or ""
+    print("cmd's status %d; stdout.txt beside the exe %r; left where it was started: %s" % (
+        status, out, sorted(os.listdir(started_in))))
+    check(out.startswith(EXIT_LINE), "no exit line in stdout.txt: %r" % out)
+    fps = int(out[len(EXIT_LINE):].split("]")[0])
+    check(30 <= fps <= 75, "the batch file's run drew %d frames a second, not one a refresh" % fps)
+    check("No memory leaks" in (run.file("memleaks.log") or ""), "no clean memleaks.log in the exe's folder")
+    check(os.listdir(started_in) == [], "files were written where the batch file was started")
+
+
 def case_options(build, native, shots):
     env = dict(wine_environment(build), SDL_VIDEODRIVER="dummy")
     for name, args, status_wanted, file_name in [("help", ["--help"], 0, "stdout.txt"),
@@ -463,7 +497,7 @@ def main():
     shots = os.path.join(build, "screenshots")
     os.makedirs(shots, exist_ok=True)
     cases = {"prefix": case_prefix, "short": case_short, "scene": case_scene, "damaged": case_damaged,
-             "override": case_override, "elsewhere": case_elsewhere, "options": case_options}
+             "override": case_override, "elsewhere": case_elsewhere, "paced": case_paced, "options": case_options}
     if case not in cases:
         print(__doc__)
         sys.exit(2)

@@ -101,7 +101,14 @@ part_windows() {
 Starting it
 -----------
 Unpack the zip into a folder and start orbivolta.exe there (a double click): Windows starts
-it in its own folder, where it reads data.pak. The program reads data.pak from the folder it is
+it in its own folder, where it reads data.pak.
+
+To watch it on a laptop, or wherever the fan should stay quiet, start "Orbivolta (paced).bat"
+beside it instead (a double click too): the same show, drawn once per refresh of the screen and
+asleep the rest of the time (orbivolta.exe --paced), a tenth of a core busy instead of most of
+one. Without it the demo draws every frame the machine can, as it was made to.
+
+The program reads data.pak from the folder it is
 started in, so from a command prompt change to that folder first (cd /d FOLDER, then
 orbivolta.exe); a shortcut to it made in Explorer starts it there ("Start in"). Started
 elsewhere it stops with "Cannot Load Module: ... (data.pak: no such file)". It needs nothing
