@@ -6,7 +6,9 @@
 //   datagen --short-module PATH
 //       writes a short test module: every position up to the last scene's, 16 rows each,
 //       about 8 s in all.
-// Both read the instruments' samples from the sound font at soundFontPath.
+//   datagen --icon PATH
+//       writes the Windows program's icon (.ico), drawn from the emblem's planet.
+// The first two read the instruments' samples from the sound font at soundFontPath.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +19,7 @@
 
 #include "Archive.h"
 #include "ConsoleFont.h"
+#include "IconFile.h"
 #include "Pictures.h"
 #include "Song.h"
 #include "SoundFont.h"
@@ -33,11 +36,13 @@ struct Options {
     std::string pakPath;
     std::string membersFolder;
     std::string shortModulePath;
+    std::string iconPath;
 };
 
 int Usage() {
     std::fprintf( stderr, "usage: datagen --font FONT.psf.gz --pak data.pak [--members FOLDER]\n"
-                          "       datagen --short-module PATH\n" );
+                          "       datagen --short-module PATH\n"
+                          "       datagen --icon PATH\n" );
     return 2;
 }
 
@@ -49,12 +54,13 @@ bool ParseOptions( int argc, char **argv, Options &options ) {
         if ( std::strcmp( argv[i], "--pak" ) == 0 ) target = &options.pakPath;
         if ( std::strcmp( argv[i], "--members" ) == 0 ) target = &options.membersFolder;
         if ( std::strcmp( argv[i], "--short-module" ) == 0 ) target = &options.shortModulePath;
+        if ( std::strcmp( argv[i], "--icon" ) == 0 ) target = &options.iconPath;
         if ( target == nullptr || !hasValue ) {
             return false;
         }
         *target = argv[++i];
     }
-    return !options.shortModulePath.empty() || ( !options.fontPath.empty() && !options.pakPath.empty() );
+    return !options.shortModulePath.empty() || !options.iconPath.empty() || ( !options.fontPath.empty() && !options.pakPath.empty() );
 }
 
 bool WriteFile( const std::string &path, const std::string &content ) {
@@ -118,6 +124,9 @@ int main( int argc, char **argv ) {
     Options options;
     if ( !ParseOptions( argc, argv, options ) ) {
         return Usage();
+    }
+    if ( !options.iconPath.empty() ) {
+        return WriteFile( options.iconPath, EncodeIcon( MakeEmblemPicture(), iconSizes ) ) ? 0 : 1;
     }
     SoundFont soundFont;
     std::string error;
