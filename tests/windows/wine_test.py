@@ -23,6 +23,10 @@ Cases:
             beside the exe, while memleaks.log lands in the folder it was started in.
   paced     "Orbivolta (paced).bat", started by its full path from another folder, starts the
             exe in its own folder at one frame per refresh (the exit line's rate near 60 fps).
+  resources the exe's resources as Windows reads them (tools/resource_probe.exe): the manifest
+            through an activation context, its DPI awareness per monitor, the version strings of
+            the native demo's version and the icon's six sizes; the running window's icon (what
+            Wine gives the X server) is the icon file's 16x16 image, pixel for pixel.
   options   --help answers in stdout.txt, an unknown option in stderr.txt with status 2, each as
             the native demo does but for the native window's note on sdl12-compat's scaling.
 Screenshots go to WINDOWS_BUILD/screenshots/.
@@ -31,6 +35,7 @@ import array
 import math
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -467,6 +472,71 @@ def case_paced(build, native, shots):
     check(os.listdir(started_in) == [], "files were written where the batch file was started")
 
 
+def icon_images(path):
+    """{side: [ARGB as one number per pixel, from the top]} of each 32-bit image of an .ico file."""
+    with open(path, "rb") as source:
+        data = source.read()
+    images = {}
+    for entry in range(struct.unpack_from("<H", data, 4)[0]):
+        width, _, _, _, _, bits, _, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * entry)
+        side = width or 256
+        check(bits == 32, "the icon's %d image has %d bits a pixel" % (side, bits))
+        pixels = []
+        for y in range(side):
+            row = offset + 40 + (side - 1 - y) * side * 4
+            for x in range(side):
+                b, g, r, a = data[row + x * 4:row + x * 4 + 4]
+                pixels.append(a << 24 | r << 16 | g << 8 | b)
+        images[side] = pixels
+    return images
+
+
+def window_icons(display, window):
+    """{side: [ARGB pixels]} of the window's _NET_WM_ICON, as the window manager reads it."""
+    text = x(display, "xprop", "-id", window, "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON")
+    check("=" in text, "the window has no icon: %r" % text)
+    values = [int(v) for v in text.split("=", 1)[1].replace(" ", "").split(",") if v]
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        icons[width] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return icons
+
+
+def case_resources(build, native, shots):
+    run = Run(build, "resources")
+    env = wine_environment(build)
+    probe = subprocess.run([WINE64, os.path.join(build, "resource_probe.exe"), "orbivolta.exe"], cwd=run.folder,
+                           env=env, capture_output=True, text=True, timeout=60)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+    found = dict(line.split("=", 1) for line in probe.stdout.splitlines() if "=" in line)
+    print("resources: %s" % found)
+    version = subprocess.run([os.path.join(native, "orbivolta"), "--version"], capture_output=True, text=True,
+                             cwd=tempfile.mkdtemp(prefix="orbivolta-version-"), timeout=30).stdout.split()[1]
+    check(found.get("manifest") == "read", "Windows reads no manifest from the exe: %r" % found.get("manifest"))
+    check(found.get("dpiAware") == "true/pm", "the manifest's dpiAware: %r" % found.get("dpiAware"))
+    check(found.get("dpiAwareness", "").startswith("PerMonitorV2"), "the manifest's dpiAwareness: %r" %
+          found.get("dpiAwareness"))
+    check(found.get("ProductName") == "Orbivolta", "ProductName %r" % found.get("ProductName"))
+    check(found.get("ProductVersion") == version and found.get("FileVersion") == version,
+          "the version strings %r, %r, not the demo's %s" % (found.get("ProductVersion"), found.get("FileVersion"), version))
+    check(found.get("icon") == "16,24,32,48,64,256", "the icon's sizes: %r" % found.get("icon"))
+    icon_file = icon_images(os.path.join(build, "orbivolta.ico"))
+    with Xvfb("1280x1024") as xvfb:
+        run.start(["--no-sound"], dict(env, DISPLAY=xvfb.display))
+        window = wait_for_window(xvfb.display, "^(SDL_app|Orbivolta)$", 20)
+        time.sleep(1)
+        shown = window_icons(xvfb.display, window)
+        press(xvfb.display, window, "Escape")
+        status = run.wait(15)
+    print("the window's icons: %s" % sorted(shown))
+    check(16 in shown, "the window has no 16x16 icon: %s" % sorted(shown))
+    for side, pixels in shown.items():
+        check(side in icon_file and pixels == icon_file[side], "the window's %dx%d icon is not the icon file's" % (side, side))
+    run.check_clean_exit(status)
+
+
 def case_options(build, native, shots):
     env = dict(wine_environment(build), SDL_VIDEODRIVER="dummy")
     for name, args, status_wanted, file_name in [("help", ["--help"], 0, "stdout.txt"),
@@ -497,7 +567,8 @@ def main():
     shots = os.path.join(build, "screenshots")
     os.makedirs(shots, exist_ok=True)
     cases = {"prefix": case_prefix, "short": case_short, "scene": case_scene, "damaged": case_damaged,
-             "override": case_override, "elsewhere": case_elsewhere, "paced": case_paced, "options": case_options}
+             "override": case_override, "elsewhere": case_elsewhere, "paced": case_paced,
+             "resources": case_resources, "options": case_options}
     if case not in cases:
         print(__doc__)
         sys.exit(2)
