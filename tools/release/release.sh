@@ -7,7 +7,8 @@
 #   orbivolta-VERSION-windows-x64.zip       the files of build-windows/release-files.txt
 #   orbivolta-VERSION-web.zip               the page's files in build-web (web-files.txt, or
 #                                           the page, its scripts, the WebAssembly and data.pak)
-#   orbivolta-VERSION-1080p.mp4             the whole demo captured at 1920x1080, 60 fps
+#   orbivolta-VERSION-1080p.mp4             the whole demo captured at 1920x1080, 60 fps, its sound
+#                                           loudness-normalised for video sites (-14 LUFS)
 #   orbivolta-VERSION-source.tar.gz         git archive of HEAD and the Debian source packages
 #                                           the Windows and web builds compiled
 # Every archive holds a README.txt: how to start it there, keys, options, the files it writes,
@@ -202,13 +203,57 @@ TEXT
     tell "$dist/$name.zip"
 }
 
+# The loudness a video site plays at, and the margin under it that a lossy encoding keeps.
+loudness_target=-14         # LUFS, integrated
+peak_ceiling=-1.0           # dBTP, the highest true peak the release's video may have
+peak_target=-1.5            # dBTP asked of loudnorm: AAC's encoding lifts the peaks a little
+
+# loudness FILE: "integrated LUFS, true peak dBTP" of FILE's sound (EBU R128, ffmpeg's ebur128).
+loudness() {
+    ffmpeg -nostdin -hide_banner -nostats -i "$1" -vn -af ebur128=peak=true -f null - 2>&1 |
+        sed -n '/Summary:/,$p' | awk '$1 == "I:" {i = $2} $1 == "Peak:" {p = $2} END {print i " " p}'
+}
+
+# normalised_video CAPTURE WAV OUT: CAPTURE's picture, copied, with the sound of WAV normalised to
+# the video sites' loudness by ffmpeg's loudnorm in two passes: the first measures, the second
+# applies the measured figures (in one gain where that keeps the peaks under the target, else
+# riding the gain slowly), resampled back to 44100 Hz and encoded as the capture's own AAC.
+normalised_video() {
+    local settings="I=$loudness_target:TP=$peak_target:LRA=11"
+    local report
+    report=$(ffmpeg -nostdin -hide_banner -nostats -i "$2" -af "loudnorm=$settings:print_format=json" -f null - 2>&1 |
+        sed -n '/^{/,/^}/p')
+    field() { awk -F'"' -v name="$1" '$2 == name {print $4}' <<<"$report"; }
+    local measured="measured_I=$(field input_i):measured_TP=$(field input_tp):measured_LRA=$(field input_lra)"
+    measured+=":measured_thresh=$(field input_thresh):offset=$(field target_offset)"
+    [ -n "$(field input_i)" ] || { echo "release: loudnorm measured nothing in $2" >&2; exit 1; }
+    report=$(ffmpeg -nostdin -hide_banner -nostats -y -i "$1" -i "$2" -map 0:v:0 -map 1:a:0 -c:v copy \
+        -af "loudnorm=$settings:$measured:linear=true:print_format=json" -ar 44100 -c:a aac -b:a 192k \
+        -metadata comment="Sound loudness-normalised to $loudness_target LUFS, true peak at most $peak_ceiling dBTP" \
+        -movflags +faststart "$3" 2>&1 | sed -n '/^{/,/^}/p')
+    echo "release: the video's sound normalised by loudnorm in two passes ($(field normalization_type))"
+}
+
 part_video() {
     command -v ffmpeg >/dev/null || { echo "release: the video needs Debian's ffmpeg" >&2; exit 1; }
     local video=$dist/orbivolta-$version-1080p.mp4
     local start end
     start=$(date +%s.%N)
-    (cd "$build" && ./orbivolta-capture --size 1920x1080 "$stage/video.mp4" </dev/null)
+    (cd "$build" && ./orbivolta-capture --size 1920x1080 "$stage/capture.mp4" </dev/null)
     end=$(date +%s.%N)
+    # The same run's sound as the mixer made it, lossless: a folder capture at the same frame rate
+    # mixes the same samples (its frames are small and thrown away).
+    (cd "$build" && ./orbivolta-capture "$stage/sound" </dev/null >/dev/null)
+    normalised_video "$stage/capture.mp4" "$stage/sound/sound.wav" "$stage/video.mp4"
+    local before after
+    before=$(loudness "$stage/capture.mp4")
+    after=$(loudness "$stage/video.mp4")
+    echo "release: the video's sound, integrated loudness and true peak: ${before% *} LUFS, ${before#* } dBTP" \
+         "as captured, ${after% *} LUFS, ${after#* } dBTP in the release"
+    awk -v i="${after% *}" -v p="${after#* }" -v target="$loudness_target" -v ceiling="$peak_ceiling" \
+        'BEGIN { exit !(i >= target - 0.5 && i <= target + 0.5 && p <= ceiling) }' ||
+        { echo "release: the video's sound is not at $loudness_target LUFS with peaks under $peak_ceiling dBTP" >&2; exit 1; }
+    rm -rf "$stage/sound" "$stage/capture.mp4"
     mv "$stage/video.mp4" "$video"
     local length
     length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")
