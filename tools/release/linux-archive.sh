@@ -15,6 +15,9 @@ mkdir -p "$2"
 out=$(cd "$2" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/readme.sh"
+source "$here/archive.sh"
+# Every date in the archive the release's (the last commit's unless the release says).
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(bash "$here/source-date-epoch.sh" "$here/../..")}
 
 newest_glibc=2.35
 newest_glibcxx=3.4.30
@@ -157,5 +160,5 @@ TEXT
     common_licences $(for package in $packages; do echo "/usr/share/doc/$package/copyright"; done)
 } >"$folder/README.txt"
 
-tar -C "$out" --owner=0 --group=0 -czf "$out/$name.tar.gz" "$name"
+reproducible_tar_gz "$out" "$name" "$out/$name.tar.gz"
 echo "$out/$name.tar.gz"

@@ -12,16 +12,22 @@
 #   orbivolta-VERSION-source.tar.gz         git archive of HEAD and the Debian source packages
 #                                           the Windows and web builds compiled
 # Every archive holds a README.txt: how to start it there, keys, options, the files it writes,
-# credits and the licences of the third-party parts in it.
+# credits and the licences of the third-party parts in it. The archives are reproducible: every
+# date in them is SOURCE_DATE_EPOCH (the last commit's unless set), and the same build folders
+# give the same bytes wherever and whenever they are packed (tools/release/compare.sh compares
+# two releases). ORBIVOLTA_NATIVE_BUILD and ORBIVOLTA_DIST, when set, name the native build
+# folder and the output folder in place of ROOT/build and ROOT/dist.
 set -euo pipefail
 root=$(cd "$1" && pwd)
 shift
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/readme.sh"
-build=$root/build
+source "$here/archive.sh"
+build=$(cd "${ORBIVOLTA_NATIVE_BUILD:-$root/build}" && pwd)
 web=$root/build-web
 windows=$root/build-windows
-dist=$root/dist
+dist=$(mkdir -p "${ORBIVOLTA_DIST:-$root/dist}" && cd "${ORBIVOLTA_DIST:-$root/dist}" && pwd)
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(bash "$here/source-date-epoch.sh" "$root")}
 [ $# -gt 0 ] || set -- linux windows web video source
 [ -x "$build/orbivolta" ] || { echo "release: no native build in $build" >&2; exit 1; }
 mkdir -p "$dist"
@@ -36,19 +42,6 @@ usage=$(cd "$stage/scratch" && "$build/orbivolta" --help)
 scale_note=$', unless\n                     SDL12COMPAT_WINDOW_SCALING is set'
 [[ "$usage" == *"$scale_note"* ]] || { echo "release: the usage has no note on sdl12-compat's scaling" >&2; exit 1; }
 windows_usage=${usage/"$scale_note"/}
-
-# make_zip ZIP FOLDER: FOLDER and everything in it, under its own name, deflated.
-make_zip() {
-    rm -f "$1"
-    (cd "$(dirname "$2")" && python3 - "$1" "$(basename "$2")" <<'PY'
-import os, sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
-    for folder, _, files in os.walk(sys.argv[2]):
-        for name in sorted(files):
-            archive.write(os.path.join(folder, name))
-PY
-    )
-}
 
 # copy_listed FROM LIST TO: the files LIST names (one a line, relative to FROM) into TO.
 copy_listed() {
@@ -142,7 +135,7 @@ TEXT
         listed_licences "$windows" "$windows/licenses.txt"
         readme_data_licences
     } | sed 's/$/\r/' >"$folder/README.txt"
-    make_zip "$dist/$name.zip" "$folder"
+    reproducible_zip "$stage" "$name" "$dist/$name.zip"
     tell "$dist/$name.zip"
 }
 
@@ -199,7 +192,7 @@ TEXT
         source_licences "$web/deps/src"
         readme_data_licences
     } >"$folder/README.txt"
-    make_zip "$dist/$name.zip" "$folder"
+    reproducible_zip "$stage" "$name" "$dist/$name.zip"
     tell "$dist/$name.zip"
 }
 
@@ -264,11 +257,12 @@ part_video() {
 part_source() {
     git -C "$root" rev-parse HEAD >/dev/null 2>&1 || { echo "release: the source archive needs the git tree" >&2; exit 1; }
     local name=orbivolta-$version-source
-    local tarball=$stage/$name.tar
-    git -C "$root" archive --format=tar --prefix="$name/" HEAD >"$tarball"
+    local tree=$stage/$name
+    mkdir -p "$tree"
+    git -C "$root" archive --format=tar HEAD | tar -C "$tree" -xf -
     # The Debian source packages of the libraries the Windows and browser builds compiled,
     # each once, in debian-sources/.
-    local packages=$stage/debian-sources
+    local packages=$tree/debian-sources
     mkdir -p "$packages"
     local file
     for file in "$windows"/deps/src/* "$web"/deps/src/*; do
@@ -305,10 +299,8 @@ debian/copyright and the licence files at the top of its tree): SDL 1.2 and libm
 GNU LGPL, zlib and minizip under the zlib licence.
 TEXT
         readme_data_licences
-    } >"$stage/README.txt"
-    tar -C "$stage" --owner=0 --group=0 --transform "s|^debian-sources|$name/debian-sources|;s|^README.txt|$name/README.txt|" \
-        -rf "$tarball" debian-sources README.txt
-    gzip -9 -n -c "$tarball" >"$dist/$name.tar.gz"
+    } >"$tree/README.txt"
+    reproducible_tar_gz "$stage" "$name" "$dist/$name.tar.gz"
     tell "$dist/$name.tar.gz"
 }
 
