@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # reproducible_test.sh SOURCE_DIR BUILD_DIR: the release's Linux and source archives packed twice
 # from the same build, in two output folders of different names (one with a space), a second
-# apart and under different umasks: byte for byte the same (tools/release/compare.sh).
+# apart and under different umasks: byte for byte the same (tools/release/compare.sh). And the
+# source archive, unpacked into a folder with a space in its name, makes the same source
+# archive again, without a git tree.
 set -euo pipefail
 source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
@@ -24,4 +26,13 @@ for archive in "$work"/first/*.tar.gz; do
         $2 != "0/0" || $4 " " $5 != when || substr($1, 6, 1) == "w" || substr($1, 9, 1) == "w" {
             print name ": " $0; bad = 1 } END { exit bad }' || fail "members not normalised"
 done
+mkdir -p "$work/unpacked here"
+tar -C "$work/unpacked here" -xzf "$work"/first/orbivolta-*-source.tar.gz
+unpacked=$(echo "$work/unpacked here"/orbivolta-*-source)
+[ ! -e "$unpacked/.git" ] || fail "the source archive holds a git tree"
+(ORBIVOLTA_NATIVE_BUILD=$build ORBIVOLTA_DIST=$work/again bash "$unpacked/tools/release/release.sh" "$unpacked" source) \
+    >"$work/again.log" 2>&1 || fail "the release from the unpacked source archive: $(tail -5 "$work/again.log")"
+cmp "$work"/first/orbivolta-*-source.tar.gz "$work"/again/orbivolta-*-source.tar.gz ||
+    fail "the source archive made from the unpacked one differs"
+echo "the source archive made again from the unpacked one: the same bytes"
 echo PASS

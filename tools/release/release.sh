@@ -9,8 +9,9 @@
 #                                           the page, its scripts, the WebAssembly and data.pak)
 #   orbivolta-VERSION-1080p.mp4             the whole demo captured at 1920x1080, 60 fps, its sound
 #                                           loudness-normalised for video sites (-14 LUFS)
-#   orbivolta-VERSION-source.tar.gz         git archive of HEAD and the Debian source packages
-#                                           the Windows and web builds compiled
+#   orbivolta-VERSION-source.tar.gz         the tree as committed (or, from an unpacked source
+#                                           archive, as it lists itself) and the Debian source
+#                                           packages of the libraries the builds ship
 # Every archive holds a README.txt: how to start it there, keys, options, the files it writes,
 # credits and the licences of the third-party parts in it. The archives are reproducible: every
 # date in them is SOURCE_DATE_EPOCH (the last commit's unless set), and the same build folders
@@ -254,32 +255,87 @@ part_video() {
     tell "$video"
 }
 
+# git_tree DIR: whether DIR is a git tree of its own (not a folder inside another one's).
+git_tree() {
+    local top
+    top=$(git -C "$1" rev-parse --show-toplevel 2>/dev/null) && [ "$(cd "$top" && pwd -P)" = "$(cd "$1" && pwd -P)" ] &&
+        git -C "$1" rev-parse --verify -q HEAD >/dev/null
+}
+
+# The Debian source packages of the libraries the builds ship, each once, into the folder $1:
+# those the Windows and browser builds unpacked and compiled, those a build's
+# deps/source-packages.txt (or the Linux archive's linux-deps/source-packages.txt) names, one
+# "NAME VERSION" a line, found there, in an unpacked source archive's debian-sources/ or fetched
+# with apt-get source into the native build's release-sources/ (kept for the next release).
+collect_debian_sources() {
+    local into=$1 file list name version
+    local cache=$build/release-sources
+    for file in "$windows"/deps/src/* "$web"/deps/src/* "$root"/debian-sources/*; do
+        case "$file" in
+            *.dsc|*.orig.tar.*|*.debian.tar.*|*.diff.gz) cp -n "$file" "$into/" ;;
+        esac
+    done
+    for list in "$windows/deps/source-packages.txt" "$web/deps/source-packages.txt" "$build/linux-deps/source-packages.txt"; do
+        [ -f "$list" ] || continue
+        while read -r name version; do
+            [ -n "$name" ] || continue
+            [ -f "$into/${name}_${version#*:}.dsc" ] && continue
+            if [ ! -f "$cache/${name}_${version#*:}.dsc" ]; then
+                mkdir -p "$cache"
+                (cd "$cache" && apt-get source --download-only "$name=$version" >/dev/null 2>&1) ||
+                    { echo "release: the Debian source package $name $version could not be fetched: left out" >&2; continue; }
+            fi
+            # The .dsc names the package's other files.
+            cp -n "$cache/${name}_${version#*:}.dsc" "$into/"
+            for file in $(awk '/^Files:/ {on = 1; next} /^[^ ]/ {on = 0} on {print $3}' "$cache/${name}_${version#*:}.dsc"); do
+                cp -n "$cache/$file" "$into/"
+            done
+        done <"$list"
+    done
+}
+
 part_source() {
-    git -C "$root" rev-parse HEAD >/dev/null 2>&1 || { echo "release: the source archive needs the git tree" >&2; exit 1; }
     local name=orbivolta-$version-source
     local tree=$stage/$name
     mkdir -p "$tree"
-    git -C "$root" archive --format=tar HEAD | tar -C "$tree" -xf -
-    # The Debian source packages of the libraries the Windows and browser builds compiled,
-    # each once, in debian-sources/.
-    local packages=$tree/debian-sources
-    mkdir -p "$packages"
-    local file
-    for file in "$windows"/deps/src/* "$web"/deps/src/*; do
-        case "$file" in
-            *.dsc|*.orig.tar.*|*.debian.tar.*|*.diff.gz|*.tar.gz|*.tar.xz|*.tar.bz2) cp -n "$file" "$packages/" ;;
-        esac
-    done
-    [ -n "$(ls "$packages")" ] || echo "release: no Debian source packages in build-windows or build-web" >&2
+    # The project's files as committed, or, in an unpacked source archive, the files it lists
+    # as its own: the same tree either way, and a source archive made from it the same bytes.
+    if git_tree "$root"; then
+        git -C "$root" archive --format=tar HEAD | tar -C "$tree" -xf -
+        git -C "$root" ls-tree -r --name-only HEAD >"$tree/source-files.txt"
+    elif [ -f "$root/source-files.txt" ]; then
+        local file
+        while IFS= read -r file; do
+            mkdir -p "$tree/$(dirname "$file")"
+            cp -P "$root/$file" "$tree/$file"
+        done <"$root/source-files.txt"
+        cp "$root/source-files.txt" "$tree/"
+    else
+        echo "release: $root is neither a git tree nor an unpacked source archive (no source-files.txt)" >&2
+        exit 1
+    fi
+    echo "$SOURCE_DATE_EPOCH" >"$tree/source-date-epoch.txt"
+    mkdir -p "$tree/debian-sources"
+    collect_debian_sources "$tree/debian-sources"
+    [ -n "$(ls "$tree/debian-sources")" ] || echo "release: no Debian source packages for the source archive" >&2
+    local packages
+    packages=$(for dsc in "$tree"/debian-sources/*.dsc; do
+        [ -f "$dsc" ] && printf '  %-24s %s\n' "$(sed -n 's/^Source: //p' "$dsc")" "$(sed -n 's/^Version: //p' "$dsc")"
+    done)
     {
         readme_intro "$version" "source"
-        cat <<'TEXT'
+        cat <<TEXT
 What is here
 ------------
-The project's tree as committed (README.md describes it in full) and, in debian-sources/, the
-Debian 12 source packages of the libraries that the Windows and browser builds compile: SDL 1.2,
-libmikmod and zlib (with its minizip reader). "dpkg-source -x debian-sources/NAME.dsc" unpacks
-one with Debian's patches, as the builds do.
+The project's tree as committed (README.md describes it in full; source-files.txt lists its
+files, source-date-epoch.txt holds the date of its last commit, which every file of a release
+made from it carries) and, in debian-sources/, the Debian 12 source packages of the libraries
+the release's builds compile or ship:
+
+$packages
+
+"dpkg-source -x debian-sources/NAME_VERSION.dsc" unpacks one with Debian's patches, as the
+builds do.
 
 Building it
 -----------
@@ -289,14 +345,18 @@ On Debian 12, from the folder (each command installs the Debian packages it need
     bash tools/setup.sh test       # the whole test suite, with the browser and Windows builds
     bash tools/setup.sh release    # every archive of the release, into dist/
 
+The Windows and browser builds fetch their libraries' Debian source packages with apt-get
+source, which needs deb-src lines in apt's sources (setup.sh adds them). A release made here
+gives the same archives as the one this came from, byte for byte, where the same Debian
+packages are installed.
+
 TEXT
         readme_credits
         cat <<'TEXT'
 Third-party parts
 -----------------
 Each package in debian-sources/ is under its own licence, given in full inside it (its
-debian/copyright and the licence files at the top of its tree): SDL 1.2 and libmikmod under the
-GNU LGPL, zlib and minizip under the zlib licence.
+debian/copyright and the licence files at the top of its tree).
 TEXT
         readme_data_licences
     } >"$tree/README.txt"
