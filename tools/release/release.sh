@@ -208,20 +208,22 @@ loudness() {
         sed -n '/Summary:/,$p' | awk '$1 == "I:" {i = $2} $1 == "Peak:" {p = $2} END {print i " " p}'
 }
 
-# normalised_video CAPTURE WAV OUT: CAPTURE's picture, copied, with the sound of WAV normalised to
-# the video sites' loudness by ffmpeg's loudnorm in two passes: the first measures, the second
-# applies the measured figures (in one gain where that keeps the peaks under the target, else
-# riding the gain slowly), resampled back to 44100 Hz and encoded as the capture's own AAC.
+# normalised_video CAPTURE WAV OUT: CAPTURE's picture, copied, with the sound of WAV, as long as
+# the picture, normalised to the video sites' loudness by ffmpeg's loudnorm in two passes: the
+# first measures, the second applies the measured figures (in one gain where that keeps the peaks
+# under the target, else riding the gain slowly), resampled back to 44100 Hz and encoded as the
+# capture's own AAC.
 normalised_video() {
     local settings="I=$loudness_target:TP=$peak_target:LRA=11"
-    local report
-    report=$(ffmpeg -nostdin -hide_banner -nostats -i "$2" -af "loudnorm=$settings:print_format=json" -f null - 2>&1 |
-        sed -n '/^{/,/^}/p')
+    local length report
+    length=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$1")
+    report=$(ffmpeg -nostdin -hide_banner -nostats -t "$length" -i "$2" -af "loudnorm=$settings:print_format=json" \
+        -f null - 2>&1 | sed -n '/^{/,/^}/p')
     field() { awk -F'"' -v name="$1" '$2 == name {print $4}' <<<"$report"; }
     local measured="measured_I=$(field input_i):measured_TP=$(field input_tp):measured_LRA=$(field input_lra)"
     measured+=":measured_thresh=$(field input_thresh):offset=$(field target_offset)"
     [ -n "$(field input_i)" ] || { echo "release: loudnorm measured nothing in $2" >&2; exit 1; }
-    report=$(ffmpeg -nostdin -hide_banner -nostats -y -i "$1" -i "$2" -map 0:v:0 -map 1:a:0 -c:v copy \
+    report=$(ffmpeg -nostdin -hide_banner -nostats -y -i "$1" -t "$length" -i "$2" -map 0:v:0 -map 1:a:0 -c:v copy \
         -af "loudnorm=$settings:$measured:linear=true:print_format=json" -ar 44100 -c:a aac -b:a 192k \
         -metadata comment="Sound loudness-normalised to $loudness_target LUFS, true peak at most $peak_ceiling dBTP" \
         -movflags +faststart "$3" 2>&1 | sed -n '/^{/,/^}/p')
@@ -235,9 +237,9 @@ part_video() {
     start=$(date +%s.%N)
     (cd "$build" && ./orbivolta-capture --size 1920x1080 "$stage/capture.mp4" </dev/null)
     end=$(date +%s.%N)
-    # The same run's sound as the mixer made it, lossless: a folder capture at the same frame rate
-    # mixes the same samples (its frames are small and thrown away).
-    (cd "$build" && ./orbivolta-capture "$stage/sound" </dev/null >/dev/null)
+    # The same run's sound as the mixer made it, lossless: a folder capture mixes the same samples
+    # at any frame rate (one frame a second here, thrown away), to at most a second past the end.
+    (cd "$build" && ./orbivolta-capture --fps 1 "$stage/sound" </dev/null >/dev/null)
     normalised_video "$stage/capture.mp4" "$stage/sound/sound.wav" "$stage/video.mp4"
     local before after
     before=$(loudness "$stage/capture.mp4")
