@@ -14,6 +14,8 @@ host=x86_64-w64-mingw32
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
 log="$prefix/build.log"
+# Reproducible: the sources' folder written as deps/src in what is compiled (assertions' __FILE__).
+cflags="-O2 -w -ffile-prefix-map=$prefix=deps"
 
 source "$here/debian-source.sh"
 mkdir -p "$sources" "$prefix/bin" "$prefix/include" "$prefix/lib/pkgconfig"
@@ -37,7 +39,7 @@ compile_library() {
     local objects="$prefix/obj/$(basename "$library" .a)" file
     rm -rf "$objects" && mkdir -p "$objects"
     for file in "$@"; do
-        quietly "$host-gcc" -O2 -w "${flags[@]}" -c "$file" -o "$objects/$(basename "$file" .c).o"
+        quietly "$host-gcc" $cflags "${flags[@]}" -c "$file" -o "$objects/$(basename "$file" .c).o"
     done
     rm -f "$library"
     quietly "$host-ar" rcs "$library" "$objects"/*.o
@@ -77,7 +79,7 @@ if [ ! -f "$prefix/bin/libmikmod-3.dll" ]; then
     rm -rf "$prefix/obj/mikmod" && mkdir -p "$prefix/obj/mikmod"
     (cd "$prefix/obj/mikmod" &&
         quietly "$mikmod/configure" --host="$host" --prefix="$prefix" --disable-static --enable-shared \
-            --disable-alldrv --disable-threads --disable-dl CFLAGS="-O2 -w" &&
+            --disable-alldrv --disable-threads --disable-dl CFLAGS="$cflags" &&
         quietly make -j "$jobs" && quietly make install)
     # As a viewer gets it: without symbols.
     "$host-strip" --strip-unneeded "$prefix/bin/libmikmod-3.dll"
@@ -89,7 +91,7 @@ if [ ! -f "$prefix/bin/SDL.dll" ]; then
     rm -rf "$prefix/obj/sdl" && mkdir -p "$prefix/obj/sdl"
     (cd "$prefix/obj/sdl" &&
         quietly "$sdl/configure" --host="$host" --prefix="$prefix" --disable-static --enable-shared \
-            --disable-rpath CFLAGS="-O2 -w" &&
+            --disable-rpath CFLAGS="$cflags" &&
         quietly make -j "$jobs" && quietly make install)
     "$host-strip" --strip-unneeded "$prefix/bin/SDL.dll"
 fi
