@@ -103,11 +103,11 @@ beside it instead (a double click too): the same show, drawn once per refresh of
 asleep the rest of the time (orbivolta.exe --paced), a tenth of a core busy instead of most of
 one. Without it the demo draws every frame the machine can, as it was made to.
 
-The program reads data.pak from the folder it is
-started in, so from a command prompt change to that folder first (cd /d FOLDER, then
-orbivolta.exe); a shortcut to it made in Explorer starts it there ("Start in"). Started
-elsewhere it stops with "Cannot Load Module: ... (data.pak: no such file)". It needs nothing
-installed: the libraries it uses lie beside it, and Windows' own DLLs do the rest.
+The program reads data.pak from the folder it is started in, so from a command prompt change
+to that folder first (cd /d FOLDER, then orbivolta.exe); a shortcut to it made in Explorer
+starts it there ("Start in"). Started elsewhere it stops with "Cannot Load Module: ...
+(data.pak: no such file)". It needs nothing installed: the libraries it uses lie beside it, and
+Windows' own DLLs do the rest.
 The window is the largest whole multiple of 256x256 that fits in 80 % of the screen's height;
 F11 or Alt+Enter shows it on the whole screen at the desktop's resolution, between black bars. The
 exit line goes to stdout.txt beside orbivolta.exe, errors to stderr.txt there and a message box.
