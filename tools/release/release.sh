@@ -274,25 +274,39 @@ collect_debian_sources() {
     local cache=$build/release-sources
     for file in "$windows"/deps/src/* "$web"/deps/src/* "$root"/debian-sources/*; do
         case "$file" in
-            *.dsc|*.orig.tar.*|*.debian.tar.*|*.diff.gz) cp -n "$file" "$into/" ;;
+            *.dsc|*.tar.*|*.diff.gz) cp -n "$file" "$into/" ;;
         esac
     done
     for list in "$windows/deps/source-packages.txt" "$web/deps/source-packages.txt" "$build/linux-deps/source-packages.txt"; do
         [ -f "$list" ] || continue
         while read -r name version; do
             [ -n "$name" ] || continue
-            [ -f "$into/${name}_${version#*:}.dsc" ] && continue
-            if [ ! -f "$cache/${name}_${version#*:}.dsc" ]; then
+            local dsc=${name}_${version#*:}.dsc
+            whole_source "$into" "$dsc" && continue
+            if ! whole_source "$cache" "$dsc"; then
                 mkdir -p "$cache"
                 (cd "$cache" && apt-get source --download-only "$name=$version" >/dev/null 2>&1) ||
                     { echo "release: the Debian source package $name $version could not be fetched: left out" >&2; continue; }
             fi
-            # The .dsc names the package's other files.
-            cp -n "$cache/${name}_${version#*:}.dsc" "$into/"
-            for file in $(awk '/^Files:/ {on = 1; next} /^[^ ]/ {on = 0} on {print $3}' "$cache/${name}_${version#*:}.dsc"); do
+            cp -n "$cache/$dsc" "$into/"
+            for file in $(source_files "$cache/$dsc"); do
                 cp -n "$cache/$file" "$into/"
             done
         done <"$list"
+    done
+}
+
+# source_files DSC: the files besides itself that a Debian source package's .dsc names.
+source_files() {
+    awk '/^Files:/ {on = 1; next} /^[^ ]/ {on = 0} on && NF == 3 {print $3}' "$1"
+}
+
+# whole_source DIR DSC: whether DIR holds DSC and every file it names.
+whole_source() {
+    local file
+    [ -f "$1/$2" ] || return 1
+    for file in $(source_files "$1/$2"); do
+        [ -f "$1/$file" ] || return 1
     done
 }
 
