@@ -72,7 +72,9 @@ unpack_debian_source() {
 }
 
 # compile_library LIBRARY FLAGS... -- FILES...: the C files compiled with -O2 and FLAGS (no
-# warnings: the code is not ours), $jobs at a time, into the static library LIBRARY.
+# warnings: the code is not ours), $jobs at a time, into the static library LIBRARY; the
+# build folder is written as "deps" in what is compiled (assertions' file names), so the
+# library does not depend on where it was built.
 compile_library() {
     local library=$1
     shift
@@ -89,7 +91,7 @@ compile_library() {
         printf '%s\0%s\0' "$objects/$number-$(basename "$file" .c).o" "$file"
     done | quietly xargs -0 -n 2 -P "$jobs" bash -c \
         'object=${@: -2:1} file=${@: -1}; set -- "${@:1:$#-2}"; exec "$@" -c "$file" -o "$object"' \
-        _ "$cc" -O2 -w "${flags[@]}"
+        _ "$cc" -O2 -w -ffile-prefix-map="$prefix"=deps "${flags[@]}"
     rm -f "$library"
     quietly "$ar" rcs "$library" "$objects"/*.o
 }

@@ -124,6 +124,10 @@ case "${1:-}" in
         ;;
     release)
         install_packages "${demo_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}" "${release_packages[@]}"
+        # Reproducible: every date the compilers, linkers and archives write is the last commit's
+        # (the source archive's own record of it where there is no git tree).
+        SOURCE_DATE_EPOCH=$(bash "$here/tools/release/source-date-epoch.sh" "$here")
+        export SOURCE_DATE_EPOCH
         configure_and_build "$build" -DORBIVOLTA_SANITIZE= -DORBIVOLTA_FUZZ=OFF -DORBIVOLTA_TESTS=OFF -DORBIVOLTA_BENCH=OFF
         enable_debian_sources
         emcmake cmake -S "$here" -B "$here/build-web" -DCMAKE_BUILD_TYPE=Release -DORBIVOLTA_NATIVE_BUILD="$build" >/dev/null

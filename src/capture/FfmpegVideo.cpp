@@ -91,7 +91,11 @@ void FfmpegVideo::Open( const std::string &outputPath, int fps, int width, int h
         "-f", "s16le", "-sample_rate", std::to_string( sampleRate ), "-channels", "2",
         "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "64", "-i", "pipe:" + std::to_string( soundInput ),
+        // RGB to limited-range YUV by BT.709's matrix, and said so in the stream: players take an
+        // HD picture for BT.709, and without tags guess the matrix by the picture's size.
+        "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd,format=yuv420p",
         "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
         "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", path,
     };
 }

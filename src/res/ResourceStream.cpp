@@ -1,5 +1,6 @@
 #include "res/ResourceStream.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,42 @@ const uLong deflatedMethod = Z_DEFLATED;
 const uLong encryptedFlag = 1;                  // bit 0 of the member's general purpose flags
 // Deflate never turns one byte of input into more than 1032 bytes of output.
 const unsigned long long deflateMaxRatio = 1032;
+
+// Why the file at path does not open for reading, as SDL's error text: "PATH: no such file", or
+// the C library's words for another cause.
+void SetFileError( const char *path ) {
+    FILE *file = fopen( path, "rb" );
+    const int error = errno;
+    if ( file != nullptr ) {
+        // It opens now: whatever refused it before has said so in SDL's error text already.
+        fclose( file );
+        return;
+    }
+    SDL_SetError( "%s: %s", path, error == ENOENT ? "no such file" : strerror( error ) );
+}
+
+// Why unzOpen gave no handle for path, from the file's first bytes: it is missing or unreadable,
+// empty, a ZIP archive without members, one cut short or with a damaged directory (it starts
+// with a member's header), or no ZIP archive at all.
+void SetArchiveError( const char *path ) {
+    FILE *file = fopen( path, "rb" );
+    if ( file == nullptr ) {
+        SetFileError( path );
+        return;
+    }
+    unsigned char signature[4];
+    const size_t got = fread( signature, 1, sizeof( signature ), file );
+    fclose( file );
+    if ( got == 0 ) {
+        SDL_SetError( "%s: an empty file", path );
+    } else if ( got == sizeof( signature ) && memcmp( signature, "PK\3\4", 4 ) == 0 ) {
+        SDL_SetError( "%s: a damaged ZIP archive", path );
+    } else if ( got == sizeof( signature ) && memcmp( signature, "PK\5\6", 4 ) == 0 ) {
+        SDL_SetError( "%s: a ZIP archive without members", path );
+    } else {
+        SDL_SetError( "%s: not a ZIP archive", path );
+    }
+}
 
 // Copies source into a path buffer; false, with nothing copied, when it does not fit.
 bool CopyPath( char *destination, const char *source ) {
@@ -94,39 +131,43 @@ long long FileSize( const char *path ) {
     return stat( path, &status ) == 0 ? static_cast<long long>( status.st_size ) : -1;
 }
 
-// Whether the member's directory entry describes data this reader can decode, in a size a stream
-// can hold and the archive can back: its compressed bytes lie within the archive, a stored member
-// is no longer than its data, and a deflated one no longer than deflate can expand it to. A header
-// that claims more is refused before a buffer of that size is asked for.
-bool Decodable( const unz_file_info &info, long long archiveSize ) {
+// Why the member's directory entry describes data this reader cannot decode, or null when it
+// can: the data must be unencrypted, stored or deflated, in a size a stream can hold and the
+// archive can back: its compressed bytes lie within the archive, a stored member is no longer
+// than its data, and a deflated one no longer than deflate can expand it to. A header that claims
+// more is refused before a buffer of that size is asked for.
+const char *Undecodable( const unz_file_info &info, long long archiveSize ) {
+    const char *const damaged = "has a damaged directory entry";
     if ( ( info.flag & encryptedFlag ) != 0 ) {
-        return false;
+        return "is encrypted";
     }
     const unsigned long long compressed = info.compressed_size;
     const unsigned long long size = info.uncompressed_size;
+    if ( info.compression_method != storedMethod && info.compression_method != deflatedMethod ) {
+        return "is compressed by a method other than stored or deflated";
+    }
     if ( size > static_cast<unsigned long long>( INT_MAX ) || archiveSize < 0 ||
          compressed > static_cast<unsigned long long>( archiveSize ) ) {
-        return false;
+        return damaged;
     }
     if ( info.compression_method == storedMethod ) {
-        return size <= compressed;
+        return size <= compressed ? nullptr : damaged;
     }
-    if ( info.compression_method == deflatedMethod ) {
-        return size <= compressed * deflateMaxRatio;
-    }
-    return false;
+    return size <= compressed * deflateMaxRatio ? nullptr : damaged;
 }
 
-// The open member's whole content in a member stream, or null.
-SDL_RWops *ReadCurrentMember( unzFile archive, int size ) {
+// The open member's whole content in a member stream, or null with SDL's error text saying why.
+SDL_RWops *ReadCurrentMember( unzFile archive, int size, const char *archivePath, const char *memberPath ) {
     // One byte at least, so that an empty member has a buffer of its own too.
     Uint8 *buffer = static_cast<Uint8 *>( malloc( size > 0 ? static_cast<size_t>( size ) : 1 ) );
     if ( buffer == nullptr ) {
+        SDL_SetError( "%s: %s does not fit in memory", archivePath, memberPath );
         return nullptr;
     }
     const int delivered = unzReadCurrentFile( archive, buffer, static_cast<unsigned>( size ) );
     if ( delivered != size ) {
         free( buffer );
+        SDL_SetError( "%s: %s is damaged", archivePath, memberPath );
         return nullptr;
     }
     SDL_RWops *stream = MakeMemberStream( buffer, size );
@@ -136,20 +177,33 @@ SDL_RWops *ReadCurrentMember( unzFile archive, int size ) {
     return stream;
 }
 
-// The member of the open archive as a member stream, or null.
-SDL_RWops *ReadMember( unzFile archive, long long archiveSize, const char *memberPath ) {
-    if ( unzLocateFile( archive, memberPath, caseInsensitive ) != UNZ_OK ) {
+// The member of the open archive as a member stream, or null with SDL's error text saying why.
+SDL_RWops *ReadMember( unzFile archive, const char *archivePath, const char *memberPath ) {
+    const int located = unzLocateFile( archive, memberPath, caseInsensitive );
+    if ( located != UNZ_OK ) {
+        if ( located == UNZ_END_OF_LIST_OF_FILE ) {
+            SDL_SetError( "%s: no member %s", archivePath, memberPath );
+        } else if ( located == UNZ_PARAMERROR ) {
+            SDL_SetError( "%s: no member %s (a member's name has at most 255 characters)", archivePath, memberPath );
+        } else {
+            SDL_SetError( "%s: its directory is damaged", archivePath );
+        }
         return nullptr;
     }
     unz_file_info info;
-    if ( unzGetCurrentFileInfo( archive, &info, nullptr, 0, nullptr, 0, nullptr, 0 ) != UNZ_OK ||
-         !Decodable( info, archiveSize ) ) {
+    if ( unzGetCurrentFileInfo( archive, &info, nullptr, 0, nullptr, 0, nullptr, 0 ) != UNZ_OK ) {
+        SDL_SetError( "%s: its directory is damaged", archivePath );
+        return nullptr;
+    }
+    if ( const char *reason = Undecodable( info, FileSize( archivePath ) ) ) {
+        SDL_SetError( "%s: %s %s", archivePath, memberPath, reason );
         return nullptr;
     }
     if ( unzOpenCurrentFile( archive ) != UNZ_OK ) {
+        SDL_SetError( "%s: %s is damaged", archivePath, memberPath );
         return nullptr;
     }
-    SDL_RWops *stream = ReadCurrentMember( archive, static_cast<int>( info.uncompressed_size ) );
+    SDL_RWops *stream = ReadCurrentMember( archive, static_cast<int>( info.uncompressed_size ), archivePath, memberPath );
     // A checksum mismatch reported here does not reject a member whose bytes all arrived.
     unzCloseCurrentFile( archive );
     return stream;
@@ -169,18 +223,25 @@ SDL_RWops *OpenResource( const char *name ) {
     if ( SDL_strcasecmp( prefix, archivePrefix ) != 0 ) {
         char path[pathBufferSize];
         if ( strlen( name ) >= pathBufferSize ) {
+            SDL_SetError( "the name is too long" );
             return nullptr;
         }
         ToNativePath( path, name );
-        return SDL_RWFromFile( path, "rb" );
+        SDL_RWops *stream = SDL_RWFromFile( path, "rb" );
+        if ( stream == nullptr ) {
+            SetFileError( path );
+        }
+        return stream;
     }
 
     char archivePath[pathBufferSize];
     if ( !CopyPath( archivePath, name + archivePrefixLength ) ) {
+        SDL_SetError( "the name is too long" );
         return nullptr;
     }
     char *comma = strrchr( archivePath, ',' );
     if ( comma == nullptr ) {
+        SDL_SetError( "no ',' between the archive and the member" );
         return nullptr;
     }
     *comma = '\0';
@@ -192,6 +253,7 @@ SDL_RWops *OpenResource( const char *name ) {
 SDL_RWops *OpenArchiveMember( const char *archivePath, const char *memberPath ) {
     char nativePath[pathBufferSize];
     if ( strlen( memberPath ) >= pathBufferSize ) {
+        SDL_SetError( "the name is too long" );
         return nullptr;
     }
     ToNativePath( nativePath, memberPath );
@@ -203,9 +265,10 @@ SDL_RWops *OpenArchiveMember( const char *archivePath, const char *memberPath ) 
 
     unzFile archive = unzOpen( archivePath );
     if ( archive == nullptr ) {
+        SetArchiveError( archivePath );
         return nullptr;
     }
-    SDL_RWops *stream = ReadMember( archive, FileSize( archivePath ), memberPath );
+    SDL_RWops *stream = ReadMember( archive, archivePath, memberPath );
     unzClose( archive );
     return stream;
 }

@@ -22,13 +22,18 @@ Music::~Music() {
 void Music::Load( const char *resourceName ) {
     assert( module == nullptr );
     ModuleReader reader( OpenResource( resourceName ) );
-    const char *reason = nullptr;
+    // What went wrong: without a stream the library was never asked and its error number says
+    // nothing, so the resource layer's reason is given; otherwise the library's text.
+    char reason[256] = "";
+    if ( reader.stream == nullptr ) {
+        SDL_strlcpy( reason, SDL_GetError(), sizeof( reason ) );
+    }
     SDL_LockAudio();
     if ( reader.stream != nullptr ) {
         module = Player_LoadGeneric( &reader.reader, moduleVoices, loadHiddenPatterns );
-    }
-    if ( module == nullptr ) {
-        reason = MikMod_strerror( MikMod_errno );
+        if ( module == nullptr ) {
+            SDL_strlcpy( reason, MikMod_strerror( MikMod_errno ), sizeof( reason ) );
+        }
     }
     SDL_UnlockAudio();
     if ( reader.stream != nullptr ) {

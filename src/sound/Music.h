@@ -11,7 +11,8 @@ public:
                 Music( const Music & ) = delete;
     Music &     operator=( const Music & ) = delete;
 
-    // Throws Error "Cannot Load Module: '%s' (%s)" when no module results.
+    // Throws Error "Cannot Load Module: '%s' (%s)" when no module results: the name, then why
+    // the resource did not open or the library's text for what it refused.
     void        Load( const char *resourceName );
     void        Start();
     void        Stop();

@@ -4,9 +4,11 @@
 
 #include <SDL.h>
 #include <SDL_image.h>  // the PNG frames read back
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -239,6 +241,53 @@ Decoded DecodePng( const std::string &path ) {
 }
 
 }  // namespace
+
+// Players read an HD video's colours as BT.709, limited range: the video is converted so and
+// says so. A frame decoded by those rules has the colours of the folder's PNG of it, compared
+// as the mean colour of each 8x8 block (the sharp pixels themselves are blurred by the halved
+// chroma): about 1.5 of 255 apart here, where BT.601's matrix read as BT.709 is nearly 4 off.
+TEST_F( ShortCapture, VideoIsConvertedAndTaggedAsBt709 ) {
+    ASSERT_STRNE( FFPROBE_PATH, "" ) << "ffprobe (Debian's ffmpeg) is not installed";
+    ASSERT_STRNE( FFMPEG_PATH, "" ) << "Debian's ffmpeg is not installed";
+    ExpectCaptured( Capture( { "--until", "4000", "short.mp4" } ) );
+    ExpectCaptured( Capture( { "--until", "4000", "frames" } ) );
+    const ProcessResult probe = RunProcess( { FFPROBE_PATH, "-v", "error", "-select_streams", "v", "-show_entries",
+                                              "stream=pix_fmt,color_range,color_space,color_transfer,color_primaries",
+                                              "-of", "csv=p=0", folder + "/short.mp4" },
+                                            ProcessOptions() );
+    EXPECT_EQ( probe.out, "yuv420p,tv,bt709,bt709,bt709\n" ) << probe.err;
+    const ProcessResult decode = RunProcess( { FFMPEG_PATH, "-v", "error", "-i", folder + "/short.mp4", "-vf",
+                                               "select=eq(n\\,200),scale=in_color_matrix=bt709:in_range=tv:"
+                                               "flags=accurate_rnd+full_chroma_int,format=rgb24",
+                                               "-frames:v", "1", folder + "/decoded.png" },
+                                             ProcessOptions() );
+    ASSERT_EQ( decode.exitCode, 0 ) << decode.err;
+    const Decoded decoded = DecodePng( folder + "/decoded.png" );
+    const Decoded native = DecodePng( folder + "/frames/frame-000200.png" );
+    ASSERT_EQ( decoded.rgb.size(), native.rgb.size() );
+    ASSERT_FALSE( native.rgb.empty() );
+    ASSERT_EQ( native.width, 256 );
+    const int block = 8;
+    double difference = 0.0;
+    for ( int by = 0; by < 256; by += block ) {
+        for ( int bx = 0; bx < 256; bx += block ) {
+            for ( int channel = 0; channel < 3; channel++ ) {
+                int decodedSum = 0;
+                int nativeSum = 0;
+                for ( int y = by; y < by + block; y++ ) {
+                    for ( int x = bx; x < bx + block; x++ ) {
+                        decodedSum += decoded.rgb[static_cast<size_t>( ( y * 256 + x ) * 3 + channel )];
+                        nativeSum += native.rgb[static_cast<size_t>( ( y * 256 + x ) * 3 + channel )];
+                    }
+                }
+                difference += std::abs( decodedSum - nativeSum ) / double( block * block );
+            }
+        }
+    }
+    const double meanDifference = difference / ( ( 256 / block ) * ( 256 / block ) * 3 );
+    std::cout << "[ colours  ] frame 200 decoded as BT.709: its 8x8 blocks' colours " << meanDifference << " of 255 off\n";
+    EXPECT_LT( meanDifference, 2.5 );
+}
 
 // --size puts the 256x256 frame into every output scaled by whole pixels and centred on black:
 // in 600x520 twice, 44 px from the left and 4 from the top.

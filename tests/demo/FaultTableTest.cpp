@@ -42,7 +42,6 @@ const int runMs = 1500;                             // before SIGTERM, for rows 
 const std::string moduleName = dataMember::music;
 // The members in the order the demo loads them: the module first, then the pictures.
 const auto &loadOrder = dataMembers;
-const std::string noModule = "Cannot Load Module: 'zip:data.pak,data/zik.xm' (No error)";
 const std::string yoqRefused = "Cannot use picture 'zip:data.pak,data/yoq.bmp': it must be 256x256 pixels "
                                "at 32 bits per pixel, rows 1024 bytes apart";
 // Files the demo writes by design: the memory tracker's log and leak report.
@@ -51,6 +50,11 @@ const std::set<std::string> designedFiles = { "memory.log", "memleaks.log" };
 std::string ModuleRefused( const std::string &reason ) {
     return "Cannot Load Module: 'zip:data.pak,data/zik.xm' (" + reason + ")";
 }
+
+// The archive itself refused, each cause in its own words: a viewer tells a missing data.pak
+// from a damaged one.
+const std::string noDataPak = ModuleRefused( "data.pak: no such file" );
+const std::string damagedPak = ModuleRefused( "data.pak: a damaged ZIP archive" );
 
 std::string BitmapRefused( const std::string &member ) {
     return "Cannot Load Bitmap: 'zip:data.pak," + member + "'";
@@ -161,15 +165,15 @@ FaultCase Runs( const std::string &name, std::function<bool( const std::string &
 std::vector<FaultCase> FaultCases() {
     std::vector<FaultCase> cases;
     cases.push_back( Runs( "RealData", RealPak( []( std::string & ) {} ) ) );
-    cases.push_back( Stops( "NoDataPak", []( const std::string & ) { return true; }, noModule ) );
+    cases.push_back( Stops( "NoDataPak", []( const std::string & ) { return true; }, noDataPak ) );
     cases.push_back( Stops( "DataPakNotAZip", []( const std::string &folder ) {
         return WriteFile( folder + "/data.pak", SampleText( 5000 ) );
-    }, noModule ) );
-    cases.push_back( Stops( "DataPakEmpty", RealPak( CutTo( 0 ) ), noModule ) );
-    cases.push_back( Stops( "TruncatedTo22Bytes", RealPak( []( std::string &bytes ) { bytes.resize( 22 ); } ), noModule ) );
-    cases.push_back( Stops( "TruncatedToATenth", RealPak( CutTo( 0.1 ) ), noModule ) );
-    cases.push_back( Stops( "TruncatedToHalf", RealPak( CutTo( 0.5 ) ), noModule ) );
-    cases.push_back( Stops( "TruncatedInTheDirectory", RealPak( CutTo( 1.0, 100 ) ), noModule ) );
+    }, ModuleRefused( "data.pak: not a ZIP archive" ) ) );
+    cases.push_back( Stops( "DataPakEmpty", RealPak( CutTo( 0 ) ), ModuleRefused( "data.pak: an empty file" ) ) );
+    cases.push_back( Stops( "TruncatedTo22Bytes", RealPak( []( std::string &bytes ) { bytes.resize( 22 ); } ), damagedPak ) );
+    cases.push_back( Stops( "TruncatedToATenth", RealPak( CutTo( 0.1 ) ), damagedPak ) );
+    cases.push_back( Stops( "TruncatedToHalf", RealPak( CutTo( 0.5 ) ), damagedPak ) );
+    cases.push_back( Stops( "TruncatedInTheDirectory", RealPak( CutTo( 1.0, 100 ) ), damagedPak ) );
     // Only the directory's last field, the length of the archive's comment, is cut: minizip
     // still reads the archive, and every member is whole.
     cases.push_back( Runs( "TruncatedByOneByte", RealPak( CutTo( 1.0, 1 ) ) ) );
@@ -192,7 +196,8 @@ std::vector<FaultCase> FaultCases() {
         std::string stem = member.substr( member.find( '/' ) + 1 );
         stem = static_cast<char>( std::toupper( stem[0] ) ) + stem.substr( 1, stem.find( '.' ) - 1 );
         const std::string name = "Missing" + stem + "AndAllAfterIt";
-        cases.push_back( Stops( name, Pak( members ), missing == 0 ? noModule : BitmapRefused( member ) ) );
+        cases.push_back( Stops( name, Pak( members ), missing == 0 ? ModuleRefused( "data.pak: a ZIP archive without members" )
+                                                                  : BitmapRefused( member ) ) );
     }
     cases.push_back( Stops( "MissingYoqAlone", Pak( DemoDataMembers( "data/yoq.bmp" ) ), BitmapRefused( "data/yoq.bmp" ) ) );
     cases.push_back( Stops( "PictureThatIsText", Replaced( "data/small.bmp", SampleText( 3000 ) ), BitmapRefused( "data/small.bmp" ) ) );
@@ -226,7 +231,7 @@ std::vector<FaultCase> FaultCases() {
     // of that size is asked for, so the member reads as missing.
     cases.push_back( Stops( "ModuleDeclaring2GB", Pak( MembersWith( moduleName, []( TestMember &member ) {
         member.declaredSize = 0x7FFFFFFF;
-    } ) ), noModule ) );
+    } ) ), ModuleRefused( "data.pak: data/zik.xm has a damaged directory entry" ) ) );
     cases.push_back( Stops( "PictureDeclaring5GBInZip64", Pak( MembersWith( "data/font.bmp", []( TestMember &member ) {
         member.declaredSize = 5ll << 30;
     } ) ), BitmapRefused( "data/font.bmp" ) ) );

@@ -31,7 +31,7 @@ struct OpenCase {
     const char *what;
     std::string name;
     Opens opens;
-    std::string content;
+    std::string content;        // what the stream delivers; when nothing opens, SDL's error text
 };
 
 int OpenFileCount() {
@@ -60,6 +60,16 @@ std::string ReadAll( SDL_RWops *stream ) {
         content.append( chunk, static_cast<size_t>( got ) );
     }
     return content;
+}
+
+const std::string tooLong = " (a member's name has at most 255 characters)";
+
+std::string DamagedEntry( const std::string &member ) {
+    return "data.pak: " + member + " has a damaged directory entry";
+}
+
+std::string OtherMethod( const std::string &member ) {
+    return "data.pak: " + member + " is compressed by a method other than stored or deflated";
 }
 
 TestMember Damaged( TestMember member, void ( *damage )( TestMember & ) ) {
@@ -147,26 +157,28 @@ TEST_F( ResourceStreamTest, OpensWhatTheNameSays ) {
         { "disk override, archive path empty", "zip:,data/override.txt", Opens::File, "from the disk" },
         { "plain path", "data/override.txt", Opens::File, "from the disk" },
         { "name shorter than the prefix", "zip", Opens::File, "a plain file named zip" },
-        { "missing plain path", "data/missing.txt", Opens::Nothing, "" },
-        { "no comma", "zip:data.pak", Opens::Nothing, "" },
-        { "prefix alone", "zip:", Opens::Nothing, "" },
-        { "empty member path", "zip:data.pak,", Opens::Nothing, "" },
-        { "missing member", "zip:data.pak,data/missing.txt", Opens::Nothing, "" },
-        { "missing archive", "zip:missing.pak,data/stored.txt", Opens::Nothing, "" },
-        { "damaged archive", "zip:damaged.pak,data/stored.txt", Opens::Nothing, "" },
-        { "deflated data cut short", "zip:data.pak,data/cut.txt", Opens::Nothing, "" },
-        { "stored data cut short", "zip:data.pak,data/cut-stored.txt", Opens::Nothing, "" },
-        { "declared size above what inflates", "zip:data.pak,data/larger.txt", Opens::Nothing, "" },
-        { "declared size of INT_MAX from 1 kB", "zip:data.pak,data/bomb.txt", Opens::Nothing, "" },
-        { "compressed size beyond the archive", "zip:data.pak,data/bomb-compressed.txt", Opens::Nothing, "" },
-        { "declared size above INT_MAX", "zip:data.pak,data/huge.txt", Opens::Nothing, "" },
-        { "declared size of 5 GB (zip64)", "zip:data.pak,data/huge64.txt", Opens::Nothing, "" },
-        { "bzip2 method", "zip:data.pak,data/bzip2.txt", Opens::Nothing, "" },
-        { "lzma method", "zip:data.pak,data/lzma.txt", Opens::Nothing, "" },
-        { "encrypted member", "zip:data.pak,data/encrypted.txt", Opens::Nothing, "" },
-        { "entry name of 256 characters", "zip:data.pak," + name256, Opens::Nothing, "" },
-        { "entry name of 300 characters", "zip:data.pak," + name300, Opens::Nothing, "" },
-        { "first 255 characters of a longer entry name", "zip:data.pak," + name300.substr( 0, 255 ), Opens::Nothing, "" },
+        { "missing plain path", "data/missing.txt", Opens::Nothing, "data/missing.txt: no such file" },
+        { "no comma", "zip:data.pak", Opens::Nothing, "no ',' between the archive and the member" },
+        { "prefix alone", "zip:", Opens::Nothing, "no ',' between the archive and the member" },
+        { "empty member path", "zip:data.pak,", Opens::Nothing, "data.pak: no member " },
+        { "missing member", "zip:data.pak,data/missing.txt", Opens::Nothing, "data.pak: no member data/missing.txt" },
+        { "missing archive", "zip:missing.pak,data/stored.txt", Opens::Nothing, "missing.pak: no such file" },
+        { "damaged archive", "zip:damaged.pak,data/stored.txt", Opens::Nothing, "damaged.pak: a damaged ZIP archive" },
+        { "deflated data cut short", "zip:data.pak,data/cut.txt", Opens::Nothing, "data.pak: data/cut.txt is damaged" },
+        { "stored data cut short", "zip:data.pak,data/cut-stored.txt", Opens::Nothing, DamagedEntry( "data/cut-stored.txt" ) },
+        { "declared size above what inflates", "zip:data.pak,data/larger.txt", Opens::Nothing, "data.pak: data/larger.txt is damaged" },
+        { "declared size of INT_MAX from 1 kB", "zip:data.pak,data/bomb.txt", Opens::Nothing, DamagedEntry( "data/bomb.txt" ) },
+        { "compressed size beyond the archive", "zip:data.pak,data/bomb-compressed.txt", Opens::Nothing,
+          DamagedEntry( "data/bomb-compressed.txt" ) },
+        { "declared size above INT_MAX", "zip:data.pak,data/huge.txt", Opens::Nothing, DamagedEntry( "data/huge.txt" ) },
+        { "declared size of 5 GB (zip64)", "zip:data.pak,data/huge64.txt", Opens::Nothing, DamagedEntry( "data/huge64.txt" ) },
+        { "bzip2 method", "zip:data.pak,data/bzip2.txt", Opens::Nothing, OtherMethod( "data/bzip2.txt" ) },
+        { "lzma method", "zip:data.pak,data/lzma.txt", Opens::Nothing, OtherMethod( "data/lzma.txt" ) },
+        { "encrypted member", "zip:data.pak,data/encrypted.txt", Opens::Nothing, "data.pak: data/encrypted.txt is encrypted" },
+        { "entry name of 256 characters", "zip:data.pak," + name256, Opens::Nothing, "data.pak: no member " + name256 + tooLong },
+        { "entry name of 300 characters", "zip:data.pak," + name300, Opens::Nothing, "data.pak: no member " + name300 + tooLong },
+        { "first 255 characters of a longer entry name", "zip:data.pak," + name300.substr( 0, 255 ), Opens::Nothing,
+          "data.pak: no member " + name300.substr( 0, 255 ) },
     };
     for ( const OpenCase &c : cases ) {
         SCOPED_TRACE( c.what );
@@ -174,6 +186,7 @@ TEST_F( ResourceStreamTest, OpensWhatTheNameSays ) {
         SDL_RWops *stream = OpenResource( c.name.c_str() );
         if ( c.opens == Opens::Nothing ) {
             EXPECT_EQ( stream, nullptr );
+            EXPECT_EQ( SDL_GetError(), c.content );
             EXPECT_EQ( OpenFileCount(), filesBefore );
             if ( stream != nullptr ) {
                 SDL_RWclose( stream );

@@ -109,5 +109,5 @@ TEST_F( DemoSound, AModuleMissingFromTheArchiveStopsItBeforeAnyPicture ) {
     EXPECT_FALSE( result.timedOut );
     EXPECT_EQ( result.exitCode, 0 );
     EXPECT_EQ( result.out, "" );
-    EXPECT_EQ( result.err, "Cannot Load Module: 'zip:data.pak,data/zik.xm' (No error)" );
+    EXPECT_EQ( result.err, "Cannot Load Module: 'zip:data.pak,data/zik.xm' (data.pak: no member data/zik.xm)" );
 }

@@ -73,7 +73,7 @@ struct RefusedCase {
     const char *file;           // written into the folder under this name, or null
     std::string content;
     const char *resource;       // relative to the folder
-    const char *reason;         // the library's text in the message
+    const char *reason;         // the message's second field: the resource's or the library's
 };
 
 void PrintTo( const RefusedCase &c, std::ostream *out ) {
@@ -81,8 +81,9 @@ void PrintTo( const RefusedCase &c, std::ostream *out ) {
 }
 
 const RefusedCase refusedCases[] = {
-    // Nothing is loaded, so the reason is whatever the library recorded last (set by the test).
-    { "MissingResource", nullptr, "", "zip:missing.pak,data/100%s.xm", "Could not open requested file" },
+    // Nothing is loaded, so the library's error number (set by the test) says nothing of it: the
+    // reason is the resource's.
+    { "MissingResource", nullptr, "", "zip:missing.pak,data/100%s.xm", "missing.pak: no such file" },
     { "NotAModule", "notes.txt", std::string( 400, 'x' ), "notes.txt", "Module format not recognized" },
     { "ModuleCutShort", "cut.xm", MakeModule( ModuleShape() ).substr( 0, 400 ), "cut.xm", "Failure loading module pattern" },
 };

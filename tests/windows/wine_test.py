@@ -21,6 +21,15 @@ Cases:
             gives the native demo's message about it).
   tga       a data.pak whose font picture is a TGA (read by SDL_image's reader after the BMP
             reader refuses it) plays the short module to its end, headless, as the native demo does.
+  elsewhere orbivolta.exe started by its full path from another folder: it looks for data.pak
+            there and says "data.pak: no such file" in the box and in stderr.txt, which lands
+            beside the exe, while memleaks.log lands in the folder it was started in.
+  paced     "Orbivolta (paced).bat", started by its full path from another folder, starts the
+            exe in its own folder at one frame per refresh (the exit line's rate near 60 fps).
+  resources the exe's resources as Windows reads them (tools/resource_probe.exe): the manifest
+            through an activation context, its DPI awareness per monitor, the version strings of
+            the native demo's version and the icon's six sizes; the running window's icon (what
+            Wine gives the X server) is the icon file's 16x16 image, pixel for pixel.
   options   --help answers in stdout.txt, an unknown option in stderr.txt with status 2, each as
             the native demo does but for the native window's note on sdl12-compat's scaling.
 Screenshots go to WINDOWS_BUILD/screenshots/.
@@ -31,6 +40,7 @@ import math
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -156,7 +166,7 @@ class Run:
         shutil.rmtree(self.folder, ignore_errors=True)
         os.makedirs(self.folder)
         with open(os.path.join(build, "release-files.txt")) as listing:
-            for line in listing.read().split():
+            for line in listing.read().splitlines():
                 shutil.copy(os.path.join(build, line), self.folder)
         if pak is not None:
             with open(os.path.join(self.folder, "data.pak"), "wb") as out:
@@ -167,11 +177,20 @@ class Run:
             with open(target, "wb") as out:
                 out.write(data)
 
-    def start(self, args, env):
+    def start(self, args, env, cwd=None):
+        """Started in its folder, or by its full path from the folder cwd."""
         self.env = env
         self.log = open(os.path.join(self.folder, "wine.log"), "w")
-        self.process = subprocess.Popen([WINE64, "orbivolta.exe"] + args, cwd=self.folder, env=env,
+        exe = "orbivolta.exe" if cwd is None else os.path.join(self.folder, "orbivolta.exe")
+        self.process = subprocess.Popen([WINE64, exe] + args, cwd=cwd or self.folder, env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
+
+    def start_command(self, command, env, cwd):
+        """A Wine command other than the exe, started in the folder cwd."""
+        self.env = env
+        self.log = open(os.path.join(self.folder, "wine.log"), "w")
+        self.process = subprocess.Popen([WINE64] + command, cwd=cwd, env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
 
     def wait(self, seconds):
         try:
@@ -430,6 +449,119 @@ def case_tga(build, native, shots):
     run.check_clean_exit(status)
 
 
+def case_elsewhere(build, native, shots):
+    run = Run(build, "elsewhere exe")
+    started_in = os.path.join(build, "wine-runs", "elsewhere cwd")
+    shutil.rmtree(started_in, ignore_errors=True)
+    os.makedirs(started_in)
+    expected = "Cannot Load Module: 'zip:data.pak,data/zik.xm' (data.pak: no such file)"
+    with Xvfb("1280x1024") as xvfb:
+        run.start(["--no-sound"], dict(wine_environment(build), DISPLAY=xvfb.display), cwd=started_in)
+        box = wait_for_window(xvfb.display, "^Error$", 20)
+        time.sleep(0.5)
+        x(xvfb.display, "import", "-window", "root", os.path.join(shots, "wine-elsewhere-box.png"))
+        press(xvfb.display, box, "Return")
+        status = run.wait(15)
+    shown = run.file("stderr.txt")
+    left = sorted(os.listdir(started_in))
+    print("stderr.txt beside the exe %r; left in the folder it was started in: %s" % (shown, left))
+    check(status == 0, "exit status %d" % status)
+    check(shown == expected, "stderr.txt says %r, not %r" % (shown, expected))
+    check(left == ["memleaks.log"], "the folder it was started in holds %s, not only memleaks.log" % left)
+    check("No memory leaks" in (read_text(os.path.join(started_in, "memleaks.log")) or ""), "memleaks.log has leaks")
+    check(not os.path.exists(os.path.join(run.folder, "memleaks.log")), "memleaks.log was written beside the exe")
+
+
+def case_paced(build, native, shots):
+    run = Run(build, "paced starter")
+    started_in = os.path.join(build, "wine-runs", "paced cwd")
+    shutil.rmtree(started_in, ignore_errors=True)
+    os.makedirs(started_in)
+    starter = os.path.join(run.folder, "Orbivolta (paced).bat")
+    with Xvfb("1280x1024") as xvfb, PulseSink() as sink:
+        env = dict(wine_environment(build), DISPLAY=xvfb.display, PULSE_SERVER=sink.env["PULSE_SERVER"])
+        # Opened as Explorer opens it on a double click (start, by its Unix path here): cmd runs
+        # it and ends as soon as it has started the exe; the exe runs on.
+        run.start_command(["start", "/unix", starter], env, started_in)
+        window = wait_for_window(xvfb.display, "^(SDL_app|Orbivolta)$", 30)
+        time.sleep(5)
+        press(xvfb.display, window, "Escape")
+        status = run.wait(30)
+    out = run.file("stdout.txt") or ""
+    print("cmd's status %d; stdout.txt beside the exe %r; left where it was started: %s" % (
+        status, out, sorted(os.listdir(started_in))))
+    check(out.startswith(EXIT_LINE), "no exit line in stdout.txt: %r" % out)
+    fps = int(out[len(EXIT_LINE):].split("]")[0])
+    check(30 <= fps <= 75, "the batch file's run drew %d frames a second, not one a refresh" % fps)
+    check("No memory leaks" in (run.file("memleaks.log") or ""), "no clean memleaks.log in the exe's folder")
+    check(os.listdir(started_in) == [], "files were written where the batch file was started")
+
+
+def icon_images(path):
+    """{side: [ARGB as one number per pixel, from the top]} of each 32-bit image of an .ico file."""
+    with open(path, "rb") as source:
+        data = source.read()
+    images = {}
+    for entry in range(struct.unpack_from("<H", data, 4)[0]):
+        width, _, _, _, _, bits, _, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * entry)
+        side = width or 256
+        check(bits == 32, "the icon's %d image has %d bits a pixel" % (side, bits))
+        pixels = []
+        for y in range(side):
+            row = offset + 40 + (side - 1 - y) * side * 4
+            for x in range(side):
+                b, g, r, a = data[row + x * 4:row + x * 4 + 4]
+                pixels.append(a << 24 | r << 16 | g << 8 | b)
+        images[side] = pixels
+    return images
+
+
+def window_icons(display, window):
+    """{side: [ARGB pixels]} of the window's _NET_WM_ICON, as the window manager reads it."""
+    text = x(display, "xprop", "-id", window, "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON")
+    check("=" in text, "the window has no icon: %r" % text)
+    values = [int(v) for v in text.split("=", 1)[1].replace(" ", "").split(",") if v]
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        icons[width] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return icons
+
+
+def case_resources(build, native, shots):
+    run = Run(build, "resources")
+    env = wine_environment(build)
+    probe = subprocess.run([WINE64, os.path.join(build, "resource_probe.exe"), "orbivolta.exe"], cwd=run.folder,
+                           env=env, capture_output=True, text=True, timeout=60)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+    found = dict(line.split("=", 1) for line in probe.stdout.splitlines() if "=" in line)
+    print("resources: %s" % found)
+    version = subprocess.run([os.path.join(native, "orbivolta"), "--version"], capture_output=True, text=True,
+                             cwd=tempfile.mkdtemp(prefix="orbivolta-version-"), timeout=30).stdout.split()[1]
+    check(found.get("manifest") == "read", "Windows reads no manifest from the exe: %r" % found.get("manifest"))
+    check(found.get("dpiAware") == "true/pm", "the manifest's dpiAware: %r" % found.get("dpiAware"))
+    check(found.get("dpiAwareness", "").startswith("PerMonitorV2"), "the manifest's dpiAwareness: %r" %
+          found.get("dpiAwareness"))
+    check(found.get("ProductName") == "Orbivolta", "ProductName %r" % found.get("ProductName"))
+    check(found.get("ProductVersion") == version and found.get("FileVersion") == version,
+          "the version strings %r, %r, not the demo's %s" % (found.get("ProductVersion"), found.get("FileVersion"), version))
+    check(found.get("icon") == "16,24,32,48,64,256", "the icon's sizes: %r" % found.get("icon"))
+    icon_file = icon_images(os.path.join(build, "orbivolta.ico"))
+    with Xvfb("1280x1024") as xvfb:
+        run.start(["--no-sound"], dict(env, DISPLAY=xvfb.display))
+        window = wait_for_window(xvfb.display, "^(SDL_app|Orbivolta)$", 20)
+        time.sleep(1)
+        shown = window_icons(xvfb.display, window)
+        press(xvfb.display, window, "Escape")
+        status = run.wait(15)
+    print("the window's icons: %s" % sorted(shown))
+    check(16 in shown, "the window has no 16x16 icon: %s" % sorted(shown))
+    for side, pixels in shown.items():
+        check(side in icon_file and pixels == icon_file[side], "the window's %dx%d icon is not the icon file's" % (side, side))
+    run.check_clean_exit(status)
+
+
 def case_options(build, native, shots):
     env = dict(wine_environment(build), SDL_VIDEODRIVER="dummy")
     for name, args, status_wanted, file_name in [("help", ["--help"], 0, "stdout.txt"),
@@ -461,7 +593,8 @@ def main():
     shots = os.path.join(build, "screenshots")
     os.makedirs(shots, exist_ok=True)
     cases = {"prefix": case_prefix, "short": case_short, "scene": case_scene, "damaged": case_damaged,
-             "override": case_override, "options": case_options, "tga": case_tga}
+             "override": case_override, "elsewhere": case_elsewhere, "paced": case_paced,
+             "resources": case_resources, "options": case_options, "tga": case_tga}
     if case not in cases:
         print(__doc__)
         sys.exit(2)

@@ -8,6 +8,8 @@
 //       about 8 s in all.
 // Both read the instruments' samples from the sound font given, or else from the one the build
 // found.
+//   datagen --icon PATH
+//       writes the Windows program's icon (.ico), drawn from the emblem's planet.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +20,7 @@
 
 #include "Archive.h"
 #include "ConsoleFont.h"
+#include "IconFile.h"
 #include "Pictures.h"
 #include "Song.h"
 #include "SoundFont.h"
@@ -35,11 +38,13 @@ struct Options {
     std::string pakPath;
     std::string membersFolder;
     std::string shortModulePath;
+    std::string iconPath;
 };
 
 int Usage() {
     std::fprintf( stderr, "usage: datagen --font FONT.psf.gz --pak data.pak [--members FOLDER] [--sound-font FONT.sf2]\n"
-                          "       datagen --short-module PATH [--sound-font FONT.sf2]\n" );
+                          "       datagen --short-module PATH [--sound-font FONT.sf2]\n"
+                          "       datagen --icon PATH\n" );
     return 2;
 }
 
@@ -52,12 +57,13 @@ bool ParseOptions( int argc, char **argv, Options &options ) {
         if ( std::strcmp( argv[i], "--members" ) == 0 ) target = &options.membersFolder;
         if ( std::strcmp( argv[i], "--short-module" ) == 0 ) target = &options.shortModulePath;
         if ( std::strcmp( argv[i], "--sound-font" ) == 0 ) target = &options.soundFontPath;
+        if ( std::strcmp( argv[i], "--icon" ) == 0 ) target = &options.iconPath;
         if ( target == nullptr || !hasValue ) {
             return false;
         }
         *target = argv[++i];
     }
-    return !options.shortModulePath.empty() || ( !options.fontPath.empty() && !options.pakPath.empty() );
+    return !options.shortModulePath.empty() || !options.iconPath.empty() || ( !options.fontPath.empty() && !options.pakPath.empty() );
 }
 
 bool WriteFile( const std::string &path, const std::string &content ) {
@@ -121,6 +127,9 @@ int main( int argc, char **argv ) {
     Options options;
     if ( !ParseOptions( argc, argv, options ) ) {
         return Usage();
+    }
+    if ( !options.iconPath.empty() ) {
+        return WriteFile( options.iconPath, EncodeIcon( MakeEmblemPicture(), iconSizes ) ) ? 0 : 1;
     }
     SoundFont soundFont;
     std::string error;

@@ -35,7 +35,7 @@ if [ ! -f "$prefix/lib/libSDL2-2.0.so.0" ]; then
             --enable-pulseaudio --enable-pulseaudio-shared --enable-alsa --enable-alsa-shared --enable-oss \
             --disable-pipewire --disable-jack --disable-sndio --disable-esd --disable-arts --disable-nas \
             --disable-fusionsound --disable-libsamplerate --disable-dbus --disable-ibus --disable-fcitx \
-            --disable-hidapi --disable-libudev CFLAGS="-O2 -w" &&
+            --disable-hidapi --disable-libudev CFLAGS="-O2 -w -ffile-prefix-map=$prefix=deps" &&
         quietly make -j "$jobs" && quietly make install)
     # As a viewer gets it: without symbols.
     strip --strip-unneeded "$(readlink -f "$prefix/lib/libSDL2-2.0.so.0")"
@@ -47,7 +47,7 @@ if [ ! -f "$prefix/lib/libmikmod.so.3" ]; then
     rm -rf "$prefix/obj/mikmod" && mkdir -p "$prefix/obj/mikmod"
     (cd "$prefix/obj/mikmod" &&
         quietly "$mikmod/configure" --prefix="$prefix" --disable-static --enable-shared \
-            --disable-alldrv --disable-dl CFLAGS="-O2 -w" &&
+            --disable-alldrv --disable-dl CFLAGS="-O2 -w -ffile-prefix-map=$prefix=deps" &&
         quietly make -j "$jobs" && quietly make install)
     strip --strip-unneeded "$(readlink -f "$prefix/lib/libmikmod.so.3")"
 fi

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # linux-archive.sh BUILD_DIR OUT_DIR: the Linux archive that needs nothing installed,
 # OUT_DIR/orbivolta-VERSION-linux-x86_64.tar.gz (and its folder beside it). It holds the
-# build's orbivolta and data.pak, README.txt, and in lib/ every library the program needs beyond
-# the C and C++ runtimes, found through the run path $ORIGIN/lib (each library's own is
-# $ORIGIN): sdl12-compat's libSDL-1.2 and libminizip as Debian builds them, and, built from
-# Debian's source packages by tools/linux/build-deps.sh into BUILD_DIR/linux-deps (once), SDL 2
+# build's orbivolta in bin/, the launcher "orbivolta" that starts it in the folder (launcher.sh),
+# data.pak, README.txt, and in lib/ every library the program needs beyond the C and C++
+# runtimes, found through the run path $ORIGIN/../lib (each library's own is $ORIGIN):
+# sdl12-compat's libSDL-1.2 and libminizip as Debian builds them, and, built from Debian's
+# source packages by tools/linux/build-deps.sh into BUILD_DIR/linux-deps (once), SDL 2
 # with its X11, Wayland, PulseAudio and ALSA back-ends loaded at run time, libmikmod without
 # output drivers and SDL_image with its TGA reader only. So the archive starts on a system with
 # only an X server, or a Wayland compositor, and plays on whatever sound server is there.
@@ -19,6 +20,9 @@ mkdir -p "$2"
 out=$(cd "$2" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/readme.sh"
+source "$here/archive.sh"
+# Every date in the archive the release's (the last commit's unless the release says).
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(bash "$here/source-date-epoch.sh" "$here/../..")}
 
 newest_glibc=2.35
 newest_glibcxx=3.4.30
@@ -92,9 +96,10 @@ for soname in $(needed "${built[libSDL2-2.0.so.0]}"); do
 done
 
 rm -rf "$folder" "$out/$name.tar.gz"
-mkdir -p "$folder/lib"
-strip --strip-unneeded -o "$folder/orbivolta" "$build/orbivolta"
-patchelf --set-rpath '$ORIGIN/lib' "$folder/orbivolta"
+mkdir -p "$folder/bin" "$folder/lib"
+strip --strip-unneeded -o "$folder/bin/orbivolta" "$build/orbivolta"
+patchelf --set-rpath '$ORIGIN/../lib' "$folder/bin/orbivolta"
+install -m 755 "$here/launcher.sh" "$folder/orbivolta"
 cp "$build/data.pak" "$folder/"
 for soname in "${!shipped[@]}"; do
     cp "${shipped[$soname]}" "$folder/lib/$soname"
@@ -109,7 +114,7 @@ newer_than() {  # newer_than PREFIX NEWEST FILE: the versions of PREFIX_ symbols
     done || true
 }
 refused=0
-for file in "$folder/orbivolta" "$folder"/lib/*; do
+for file in "$folder/bin/orbivolta" "$folder"/lib/*; do
     for check in "GLIBC $newest_glibc" "GLIBCXX $newest_glibcxx"; do
         set -- $check
         newer=$(newer_than "$1" "$2" "$file" | tr '\n' ' ')
@@ -149,6 +154,13 @@ Unpack the archive and start orbivolta in its folder, from a terminal:
     cd orbivolta-*-linux-x86_64
     ./orbivolta
 
+or from any other folder by its path (orbivolta-*-linux-x86_64/orbivolta), or through a
+symbolic link to it. That orbivolta is a small script: it starts the program, bin/orbivolta, in
+the archive's folder, where the program reads data.pak, and passes the options on (a file
+that an option names, as in --trace FILE, is then taken from that folder). The program
+itself reads data.pak from the folder it is started in: started by hand, bin/orbivolta must
+be started in the archive's folder (cd there, then bin/orbivolta).
+
 It needs nothing installed on Debian 12, Ubuntu 22.04 or later (x86-64) beyond a display: the
 libraries it needs are in lib/. It shows its window on the X11 server or the Wayland compositor
 of the desktop (SDL_VIDEODRIVER=x11 or wayland picks one) and plays its sound through
@@ -165,7 +177,7 @@ on a laptop, quietly:
 TEXT
     readme_keys
     readme_options "$usage"
-    readme_files
+    readme_files "In the folder it is started in: the archive's folder when the script orbivolta starts it."
     readme_credits
     cat <<TEXT
 Third-party parts
@@ -198,5 +210,5 @@ TEXT
         "$build"/linux-deps/src/*/debian/copyright
 } >"$folder/README.txt"
 
-tar -C "$out" --owner=0 --group=0 -czf "$out/$name.tar.gz" "$name"
+reproducible_tar_gz "$out" "$name" "$out/$name.tar.gz"
 echo "$out/$name.tar.gz"

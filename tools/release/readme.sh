@@ -11,7 +11,7 @@ $(printf '%*s' $((13 + ${#1} + ${#2})) '' | tr ' ' '=')
 A real-time audiovisual demo: a 256x256 picture, a tracker module and, in step with the music,
 a fixed sequence of scenes (a jittered feedback rotate-and-zoom, blended pictures, bitmap-font
 texts). It ends by itself at the music's last scene (about 3 minutes 12 seconds) and prints its
-average frame rate. All its data is in data.pak, which must lie beside the program.
+average frame rate. All its data is in one archive, data.pak.
 
 TEXT
 }
@@ -33,12 +33,11 @@ readme_options() {
     printf 'Options\n-------\n%s\n\n' "$1"
 }
 
-# readme_files: what a run writes into its working directory.
+# readme_files WHERE: what a run writes into its working directory, WHERE saying which folder
+# that is on the platform (a line, or lines, of its own before the list).
 readme_files() {
+    printf 'Files it writes\n---------------\n%s\n' "$1"
     cat <<'TEXT'
-Files it writes
----------------
-In the working directory (the folder it is started in):
   memory.log     the memory tracker's event log, removed at start-up; a normal run leaves
                  none behind
   memleaks.log   the memory tracker's leak report, written at every exit; a clean run says

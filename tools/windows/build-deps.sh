@@ -28,7 +28,7 @@ if [ ! -f "$prefix/bin/libmikmod-3.dll" ]; then
     rm -rf "$prefix/obj/mikmod" && mkdir -p "$prefix/obj/mikmod"
     (cd "$prefix/obj/mikmod" &&
         quietly "$mikmod/configure" --host="$host" --prefix="$prefix" --disable-static --enable-shared \
-            --disable-alldrv --disable-threads --disable-dl CFLAGS="-O2 -w" &&
+            --disable-alldrv --disable-threads --disable-dl CFLAGS="-O2 -w -ffile-prefix-map=$prefix=deps" &&
         quietly make -j "$jobs" && quietly make install)
     # As a viewer gets it: without symbols.
     "$host-strip" --strip-unneeded "$prefix/bin/libmikmod-3.dll"
@@ -40,7 +40,7 @@ if [ ! -f "$prefix/bin/SDL.dll" ]; then
     rm -rf "$prefix/obj/sdl" && mkdir -p "$prefix/obj/sdl"
     (cd "$prefix/obj/sdl" &&
         quietly "$sdl/configure" --host="$host" --prefix="$prefix" --disable-static --enable-shared \
-            --disable-rpath CFLAGS="-O2 -w" &&
+            --disable-rpath CFLAGS="-O2 -w -ffile-prefix-map=$prefix=deps" &&
         quietly make -j "$jobs" && quietly make install)
     "$host-strip" --strip-unneeded "$prefix/bin/SDL.dll"
 fi
