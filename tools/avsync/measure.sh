@@ -142,12 +142,14 @@ if [ -n "${AVSYNC_WEB:-}" ]; then
     start_recording "$work/demo.mkv"
     url="http://127.0.0.1:$server_port/index.html?autostart${query:+&$query}"
     if [ "${AVSYNC_BROWSER:-chromium}" = firefox ]; then
-        # A fresh profile that plays sound without a click and asks nothing at its first start.
+        # A fresh profile that plays sound without a click, asks nothing at its first start and
+        # writes the page's console to standard output.
         mkdir -p "$work/profile"
         for pref in '"media.autoplay.default", 0' '"media.autoplay.blocking_policy", 0' \
                     '"browser.shell.checkDefaultBrowser", false' '"datareporting.policy.dataSubmissionEnabled", false' \
                     '"toolkit.telemetry.reportingpolicy.firstRun", false' '"browser.aboutwelcome.enabled", false' \
-                    '"browser.startup.homepage_override.mstone", "ignore"' '"app.update.disabledForTesting", true'; do
+                    '"browser.startup.homepage_override.mstone", "ignore"' '"app.update.disabledForTesting", true' \
+                    '"devtools.console.stdout.content", true'; do
             echo "user_pref($pref);"
         done >"$work/profile/user.js"
         timeout -s TERM "$run_seconds" firefox-esr --kiosk -no-remote -profile "$work/profile" --width 512 --height 256 \
@@ -157,8 +159,12 @@ if [ -n "${AVSYNC_WEB:-}" ]; then
         [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
         timeout -s TERM "$run_seconds" chromium "${sandbox[@]}" --kiosk --window-position=0,0 --window-size=512,256 \
             --autoplay-policy=no-user-gesture-required --no-first-run --disable-gpu --user-data-dir="$work/profile" \
+            --enable-logging=stderr --v=0 \
             "$url" >"$work/demo.out" 2>"$work/demo.err" || true
     fi
+    # The page's console: the song's positions with the output's queue and delay as it read them.
+    grep -ah 'position [0-9]* row' "$work/demo.out" "$work/demo.err" | sed 's/.*\(position [0-9]* row\)/\1/' |
+        cut -d'"' -f1 >"$work/console.txt" || true
     stop_recording
 else
     echo "== orbivolta $* for $run_seconds s"

@@ -61,7 +61,7 @@ EM_JS(int, WebAudioOpen, (int rate, int frames, int channels, int sixteen, int l
     var worklet = !!context.audioWorklet && typeof AudioWorkletNode !== 'undefined';
     if (!worklet && !context.createScriptProcessor) { context.close(); return 0; }
     var web = { context: context, node: null, player: worklet ? 1 : 2, posted: 0, requests: 0, starved: 0,
-                latencyUs: -1, latencySource: 0, outputDelayMs: -1 };
+                latencyUs: -1, latencySource: 0, outputDelayMs: -1, stampDelayMs: -1 };
     Module['webAudio'] = web;
 
     /* What the context holds beyond the player: seconds, and how it was found. Of the output
@@ -77,6 +77,7 @@ EM_JS(int, WebAudioOpen, (int rate, int frames, int channels, int sixteen, int l
             if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
                 var heard = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
                 var delay = context.currentTime - heard;
+                web.stampDelayMs = delay * 1000;
                 if (delay < 0.5 && delay > best[0]) best = [delay, 1];
             }
         }
