@@ -295,6 +295,11 @@ SCRIPT_SHARE_MS = (-5, 3 * 2048 * 1000 / 44100 + 10)
 OUTPUT_DELAY_MS = (5, 200)
 
 
+# The canvas's delay to the screen that the page gives each browser (measured from outside), which
+# the page looks the sound up later by: it must tell the browsers apart.
+CANVAS_DELAY_MS = {"chromium": 38, "firefox": 16}
+
+
 def check_latency(status, browser_name, player="worklet"):
     print("%s: output queue %.1f ms (%s), output delay %.1f ms, outputLatency %.1f ms, baseLatency %.1f ms, "
           "%d requests" % (browser_name, status["latencyMs"], status["latencySource"], status["outputDelayMs"],
@@ -352,7 +357,8 @@ def case_visitor(web, native, shots):
             browser.screenshot(os.path.join(shots, "web-visitor-start.png"))
             browser.click(400, 300)
             status = browser.wait_for("window.orbivolta.frames > 30 && window.orbivolta", 30)
-            check(status["args"][:2] == ["--sync", "heard"], "the page starts the demo with %s" % status["args"])
+            check(status["args"][:4] == ["--sync", "heard", "--av-offset", "-%d" % CANVAS_DELAY_MS["chromium"]],
+                  "the page starts the demo with %s" % status["args"])
 
             browser.click(*centre_of(browser, "fullscreen"))
             browser.wait_for("document.fullscreenElement !== null", 10)
@@ -530,6 +536,8 @@ def case_firefox(web, native, shots):
         print("firefox: song advanced %d ms while the clock advanced %d ms" % (played, clocked))
         check(played > 0 and abs(played - clocked) < 400, "firefox: song advanced %d ms, clock %d ms" % (played, clocked))
         check_latency(status, "firefox")
+        check(status["args"][:4] == ["--sync", "heard", "--av-offset", "-%d" % CANVAS_DELAY_MS["firefox"]],
+              "firefox: the page starts the demo with %s" % status["args"])
         browser.screenshot(os.path.join(shots, "web-firefox-playing.png"))
         check_served(browser, server, "firefox")
 
