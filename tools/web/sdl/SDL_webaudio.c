@@ -61,16 +61,23 @@ EM_JS(int, WebAudioOpen, (int rate, int frames, int channels, int sixteen, int l
     var worklet = !!context.audioWorklet && typeof AudioWorkletNode !== 'undefined';
     if (!worklet && !context.createScriptProcessor) { context.close(); return 0; }
     var web = { context: context, node: null, player: worklet ? 1 : 2, posted: 0, requests: 0, starved: 0,
-                latencyUs: -1, latencySource: 0, outputDelayMs: -1, stampDelayMs: -1 };
+                latencyUs: -1, latencySource: 0, outputDelayMs: -1, stampDelayMs: -1, outputLatencyMs: -1 };
+    var settledSeconds = 2;
     Module['webAudio'] = web;
 
     /* What the context holds beyond the player: seconds, and how it was found. Of the output
        timestamp's delay and the reported latencies the larger counts: a browser may map the
-       timestamp to the rendered frame (0 delay) while it reports outputLatency, or the reverse. */
+       timestamp to the rendered frame (0 delay) while it reports outputLatency, or the reverse.
+       outputLatency is read only once the context has played for a while: Firefox asks its sound
+       server once, at the first read, and keeps that answer, which while the stream is still
+       filling says anything from 15 to 50 ms where it holds some 50. */
     function outputDelay() {
         var best = [context.baseLatency > 0 ? context.baseLatency : 0, 3];
-        if (context.outputLatency > 0 && context.outputLatency + best[0] > best[0]) {
-            best = [context.outputLatency + best[0], 2];
+        if (context.currentTime >= settledSeconds) {
+            web.outputLatencyMs = (context.outputLatency || 0) * 1000;
+            if (context.outputLatency > 0 && context.outputLatency + best[0] > best[0]) {
+                best = [context.outputLatency + best[0], 2];
+            }
         }
         if (context.getOutputTimestamp) {
             var stamp = context.getOutputTimestamp();
