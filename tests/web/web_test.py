@@ -448,7 +448,7 @@ def check_phone(phone, url, shots):
             prompts.append(text)
         check(len(prompts) < 1000, "still loading: %s" % prompts[-3:])
         time.sleep(0.05)
-    print("phone: the prompt while loading: %s" % " / ".join(prompts))
+    print("phone: %d prompts while loading: %s" % (len(prompts), " / ".join(prompts[:3] + ["…"] + prompts[-2:])))
     shares = [int(text.split()[1]) for text in prompts if text.startswith("Loading… ") and text.endswith(" MB")
               and text.split()[2] == "%"]
     check(any(0 < share < 100 for share in shares), "no progress shown while loading: %s" % prompts)
