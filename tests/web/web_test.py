@@ -297,7 +297,7 @@ OUTPUT_DELAY_MS = (5, 200)
 
 # The canvas's delay to the screen that the page gives each browser (measured from outside), which
 # the page looks the sound up later by: it must tell the browsers apart.
-CANVAS_DELAY_MS = {"chromium": 38, "firefox": 20}
+CANVAS_DELAY_MS = {"chromium": 38, "firefox": 16}
 
 
 def check_latency(status, browser_name, player="worklet"):
