@@ -70,7 +70,7 @@ EM_JS(int, WebAudioOpen, (int rate, int frames, int channels, int sixteen, int l
        timestamp to the rendered frame (0 delay) while it reports outputLatency, or the reverse.
        outputLatency is read only once the context has played for a while: Firefox asks its sound
        server once, at the first read, and keeps that answer, which while the stream is still
-       filling says anything from 15 to 50 ms where it holds some 50. */
+       filling says anything from 17 to 50 ms; settled, 42 to 49 on PulseAudio. */
     function outputDelay() {
         var best = [context.baseLatency > 0 ? context.baseLatency : 0, 3];
         if (context.currentTime >= settledSeconds) {
