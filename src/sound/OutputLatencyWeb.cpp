@@ -1,6 +1,7 @@
 // The browser's output: its audio driver measures, at every request for a buffer, the frames
-// still queued in its worklet and the context's output delay (Module.webAudio.latencyUs, see
-// tools/web/sdl/SDL_webaudio.c). Taken here four times a second and smoothed over about two.
+// still queued in its worklet (or script processor) and the context's output delay
+// (Module.webAudio.latencyUs, see tools/web/sdl/SDL_webaudio.c). Taken here four times a
+// second and smoothed over about two.
 #include <emscripten.h>
 
 #include "sound/OutputLatency.h"
@@ -15,6 +16,7 @@ struct WebLatency {
     int64_t latencyUs = 0;
     bool    taken = false;
     int     source = 0;                 // the driver's code of where its figure came from
+    int     player = 0;                 // the driver's code of the node that plays: 1 worklet, 2 script processor
 };
 
 WebLatency webLatency;
@@ -41,6 +43,7 @@ bool OutputLatencyRead( int64_t nowUs, int64_t &latencyUs ) {
             webLatency.taken = true;
             webLatency.lastTakeUs = nowUs;
             webLatency.source = source;
+            webLatency.player = EM_ASM_INT( { return Module['webAudio'] ? Module['webAudio'].player : 0; } );
         }
     }
     if ( !webLatency.taken ) {
@@ -53,7 +56,11 @@ bool OutputLatencyRead( int64_t nowUs, int64_t &latencyUs ) {
 // One name for the driver's measurement however it found the context's delay (the larger of two
 // ways can change from one request to the next), so that the source is said once.
 const char *OutputLatencySource() {
-    return webLatency.source != 0 ? "the worklet's queue and the context's output delay" : "the fixed model of the queue";
+    if ( webLatency.source == 0 ) {
+        return "the fixed model of the queue";
+    }
+    return webLatency.player == 2 ? "the script processor's queue and the context's output delay"
+                                  : "the worklet's queue and the context's output delay";
 }
 
 void OutputLatencyClose() {

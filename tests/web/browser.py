@@ -80,7 +80,7 @@ class Server:
 class Browser:
     """One headless Chromium with one page; console lines are collected in self.console."""
 
-    def __init__(self, width=800, height=600):
+    def __init__(self, width=800, height=600, options=()):
         self.profile = tempfile.mkdtemp(prefix="orbivolta-chromium-")
         to_child_read, self.to_child = os.pipe()
         self.from_child, from_child_write = os.pipe()
@@ -89,7 +89,7 @@ class Browser:
                 "--no-first-run", "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--disable-background-timer-throttling",
                 "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows",
-                "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height)]
+                "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height)] + list(options)
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.append("--no-sandbox")  # Chromium refuses to start as root with its sandbox
 

@@ -3,7 +3,8 @@
 
 Cases:
   start    the page waits for a click, then plays: the song position advances with the sound's
-           time, F1 held slows the frames, Escape ends the demo with its exit line.
+           time, nothing shows under the picture while it plays, F1 held slows the frames,
+           Escape ends the demo with its exit line under the picture.
   scenes   the canvas at a moment of the face scene and of the eye scene looks like the native
            capture's frame of the same song moment (by structure, see Compare).
   damaged  a damaged data.pak gives on the page the message the native demo prints.
@@ -13,11 +14,16 @@ Cases:
            reader refuses it) plays the short module to its end as the native demo does.
   visitor  the page's states in Chromium: title and prompt, the icon served (no failed request),
            fullscreen by whole pixels, Escape there leaves fullscreen and the demo plays on,
-           Escape again ends it, "Play again" plays it again; a phone's page says "Tap to
-           start" and fills the width.
-  firefox  the short module in headless Firefox over Marionette, its sound on a private
-           PulseAudio server: it starts on a click, the position follows the sound once the
-           audio runs, the output's queue reads sane, it ends by itself and offers to play again.
+           Escape again ends it, "Play again" plays it again; on a phone's slow network the
+           program and data.pak download at once, the prompt shows how far, then says "Tap to
+           start", and the canvas is whole device pixels (four to a pixel at 3 a CSS pixel).
+  served   served to another host's name over plain http (no secure context, no AudioWorklet)
+           it plays with a script processor, the song following the sound, the heard clock's
+           line in the console only; opened from a file Chromium says it needs a web server.
+  firefox  headless Firefox over Marionette, its sound on a private PulseAudio server: it
+           starts on a click, the position follows the sound once the audio runs, the output's
+           queue reads sane; then, opened from a file, the short module ends by itself and the
+           page offers to play again.
   driver   the Chromium driver starts when the pipe it hands over already is descriptors 3 and 4.
 Screenshots and canvas pictures go to WEB_BUILD/screenshots/.
 """
@@ -96,6 +102,7 @@ def case_start(web, native, shots):
         clocked = status["ms"] - first["ms"]
         check(abs(played - clocked) < 400, "song advanced %d ms, clock %d ms" % (played, clocked))
         check(status["frames"] - first["frames"] > 9 * 20, "only %d frames in 9 s" % (status["frames"] - first["frames"]))
+        check_lines_while_playing(browser, status, "worklet")
         browser.screenshot(os.path.join(shots, "web-start.png"))
 
         # F1 held: every frame waits 30 ms before the next animation frame: about 20 to 33 frames a
@@ -119,6 +126,17 @@ def case_start(web, native, shots):
         page_text = browser.evaluate("document.getElementById('log').textContent")
         check("Orbivolta  [average FPS=" in page_text, "the page does not show the exit line")
         check(any("Orbivolta  [average FPS=" in text for _, text in browser.console), "no exit line in the console")
+
+
+def check_lines_while_playing(browser, status, player):
+    """While it plays the page shows no line under the picture; the heard clock's line, which says
+    where its queue comes from, is in the console."""
+    shown = browser.evaluate("document.getElementById('log').textContent")
+    check(shown == "", "under the picture while playing: %r" % shown)
+    check(any(text.startswith("Heard clock: the output's queue taken from the %s's queue" % player)
+              for text in status["notes"]), "no heard clock's line for the %s: %s" % (player, status["notes"]))
+    if isinstance(browser, Browser):  # Firefox's driver collects no console lines
+        check(any(text.startswith("Heard clock: ") for _, text in browser.console), "the heard clock's line is not in the console")
 
 
 def pixels(path):
@@ -350,20 +368,30 @@ def case_tga(web, native, shots):
 # buffer is not counted) plus the context's own output delay (about 42 ms in Chromium, 30 to 50 in
 # Firefox on a sound server). The worklet's share is the reading less the delay the driver took
 # with it; the reading is smoothed, so a few ms either side of that share count as noise.
+# Where the page is no secure context a script processor plays instead: it asks when fewer than
+# 2048 frames are left and holds up to two buffers of 2048 frames that the context has not
+# rendered yet.
 WORKLET_SHARE_MS = (-5, 2048 * 1000 / 44100 + 10)
+SCRIPT_SHARE_MS = (-5, 3 * 2048 * 1000 / 44100 + 10)
 OUTPUT_DELAY_MS = (5, 200)
 
 
-def check_latency(status, browser_name):
+# The canvas's delay to the screen that the page gives each browser (measured from outside), which
+# the page looks the sound up later by: it must tell the browsers apart.
+CANVAS_DELAY_MS = {"chromium": 38, "firefox": 16}
+
+
+def check_latency(status, browser_name, player="worklet"):
     print("%s: output queue %.1f ms (%s), output delay %.1f ms, outputLatency %.1f ms, baseLatency %.1f ms, "
           "%d requests" % (browser_name, status["latencyMs"], status["latencySource"], status["outputDelayMs"],
                            status["outputLatencyMs"], status["baseLatencyMs"], status["requests"]))
-    check("worklet" in status["latencySource"], "%s: the queue comes from %r" % (browser_name, status["latencySource"]))
+    check(status["player"] == player and player in status["latencySource"],
+          "%s: played by %r, the queue comes from %r" % (browser_name, status["player"], status["latencySource"]))
     low, high = OUTPUT_DELAY_MS
     check(low <= status["outputDelayMs"] <= high, "%s: the output delay reads %.1f ms" % (browser_name, status["outputDelayMs"]))
     share = status["latencyMs"] - status["outputDelayMs"]
-    low, high = WORKLET_SHARE_MS
-    check(low <= share <= high, "%s: the worklet's share of the queue reads %.1f ms" % (browser_name, share))
+    low, high = WORKLET_SHARE_MS if player == "worklet" else SCRIPT_SHARE_MS
+    check(low <= share <= high, "%s: the %s's share of the queue reads %.1f ms" % (browser_name, player, share))
 
 
 def check_served(browser, server, browser_name):
@@ -410,12 +438,13 @@ def case_visitor(web, native, shots):
             browser.screenshot(os.path.join(shots, "web-visitor-start.png"))
             browser.click(400, 300)
             status = browser.wait_for("window.orbivolta.frames > 30 && window.orbivolta", 30)
-            check(status["args"][:2] == ["--sync", "heard"], "the page starts the demo with %s" % status["args"])
+            check(status["args"][:4] == ["--sync", "heard", "--av-offset", "-%d" % CANVAS_DELAY_MS["chromium"]],
+                  "the page starts the demo with %s" % status["args"])
 
             browser.click(*centre_of(browser, "fullscreen"))
             browser.wait_for("document.fullscreenElement !== null", 10)
-            browser.wait_for("document.getElementById('canvas').clientWidth % 256 === 0", 5)
-            size = browser.evaluate("[document.getElementById('canvas').clientWidth, innerWidth, innerHeight]")
+            size = browser.wait_for("(w => w % 256 === 0 && [w, innerWidth, innerHeight])"
+                                    "(document.getElementById('canvas').getBoundingClientRect().width)", 5)
             print("fullscreen: canvas %d px in %dx%d" % tuple(size))
             check(size[0] == min(size[1], size[2]) // 256 * 256, "fullscreen canvas %d px in %dx%d" % tuple(size))
             browser.screenshot(os.path.join(shots, "web-visitor-fullscreen.png"))
@@ -450,15 +479,122 @@ def case_visitor(web, native, shots):
             check_served(browser, server, "chromium")
 
         with Browser(width=390, height=844) as phone:
-            phone.command("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2, mobile=True)
-            phone.command("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-            phone.open(server.url + "index.html")
-            phone.wait_for("window.orbivolta && window.orbivolta.state === 'ready'", 30)
-            check(overlay_shows(phone, "Tap to start"), "the phone's page does not say 'Tap to start'")
-            width = phone.evaluate("[document.getElementById('canvas').clientWidth, innerWidth]")
-            print("phone: canvas %d px in a page %d px wide" % tuple(width))
-            check(width[0] == width[1], "the phone's canvas is %d px of %d" % tuple(width))
-            phone.screenshot(os.path.join(shots, "web-visitor-phone.png"))
+            check_phone(phone, server.url + "index.html", shots)
+
+
+# A phone: 390x844 CSS pixels at 3 device pixels each, on a network of about 8 Mbit/s, so that
+# the download takes two seconds.
+PHONE = dict(width=390, height=844, deviceScaleFactor=3, mobile=True)
+PHONE_BYTES_PER_S = 1000000
+
+# A 256x256 checkerboard of single pixels on the canvas, white in its corners, the overlay hidden: in the page's picture
+# every square of it is as many device pixels wide and high as every other.
+CHECKERBOARD = """(() => {
+  const canvas = document.getElementById('canvas'), context = canvas.getContext('2d');
+  const image = context.createImageData(256, 256);
+  for (let i = 0; i < 256 * 256; ++i) {
+    const value = ((i >> 8) + i) & 1 ? 0 : 255;
+    image.data.set([value, value, value, 255], 4 * i);
+  }
+  context.putImageData(image, 0, 0);
+  document.getElementById('overlay').hidden = true;
+  return true;
+})()"""
+
+
+def runs(values):
+    """Lengths of the runs of equal values."""
+    lengths = [1]
+    for a, b in zip(values, values[1:]):
+        if a == b:
+            lengths[-1] += 1
+        else:
+            lengths.append(1)
+    return lengths
+
+
+def check_phone(phone, url, shots):
+    """The page on a phone: the download of the program and of data.pak at once, its progress on
+    the prompt, "Tap to start", and the canvas in whole device pixels (four per pixel here)."""
+    phone.command("Emulation.setDeviceMetricsOverride", **PHONE)
+    phone.command("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    phone.command("Network.enable")
+    phone.command("Network.emulateNetworkConditions", offline=False, latency=20,
+                  downloadThroughput=PHONE_BYTES_PER_S, uploadThroughput=PHONE_BYTES_PER_S // 4)
+    phone.open(url)
+    prompts = []
+    while phone.evaluate("!window.orbivolta || window.orbivolta.state === 'loading'"):
+        text = phone.evaluate("(p => p ? p.textContent : '')(document.getElementById('prompt'))")
+        if text and (not prompts or prompts[-1] != text):
+            prompts.append(text)
+        check(len(prompts) < 1000, "still loading: %s" % prompts[-3:])
+        time.sleep(0.05)
+    print("phone: %d prompts while loading: %s" % (len(prompts), " / ".join(prompts[:3] + ["…"] + prompts[-2:])))
+    shares = [int(text.split()[1]) for text in prompts if text.startswith("Loading… ") and text.endswith(" MB")
+              and text.split()[2] == "%"]
+    check(any(0 < share < 100 for share in shares), "no progress shown while loading: %s" % prompts)
+    timing = phone.evaluate("Object.fromEntries(performance.getEntriesByType('resource')"
+                            ".map(e => [e.name.split('/').pop(), [e.startTime, e.responseEnd]]))")
+    wasm, pak = timing["orbivolta.wasm"], timing["data.pak"]
+    print("phone: orbivolta.wasm %.0f to %.0f ms, data.pak %.0f to %.0f ms" % (wasm[0], wasm[1], pak[0], pak[1]))
+    check(wasm[0] < pak[1] and pak[0] < wasm[1], "the program and data.pak were not fetched at once")
+    check(overlay_shows(phone, "Tap to start"), "the phone's page does not say 'Tap to start'")
+
+    box = phone.evaluate("(r => [r.left, r.top, r.width, devicePixelRatio])"
+                         "(document.getElementById('canvas').getBoundingClientRect())")
+    left, top, width = (round(v * box[3], 2) for v in box[:3])
+    print("phone: canvas %.2f device pixels wide at (%.2f, %.2f), %s device pixels a CSS pixel" % (width, left, top, box[3]))
+    check(abs(width - 1024) < 0.1, "the phone's canvas is %.2f device pixels wide, not 1024" % width)
+    check(abs(left - round(left)) < 0.1 and abs(top - round(top)) < 0.1,
+          "the phone's canvas lies at (%.2f, %.2f) device pixels" % (left, top))
+    phone.evaluate(CHECKERBOARD)
+    shot = os.path.join(shots, "web-visitor-phone.png")
+    phone.screenshot(shot)
+    size = subprocess.run(["identify", "-format", "%w %h", shot], check=True, capture_output=True, text=True).stdout
+    columns, rows = (int(v) for v in size.split())
+    raw = subprocess.run(["convert", shot, "-colorspace", "gray", "-depth", "8", "gray:-"], check=True,
+                         capture_output=True).stdout
+    # The squares along the row and the column through the canvas's middle, from the first
+    # (white) square's first device pixel on.
+    middle_x, middle_y = int(left + 512) + 1, int(top + 512) + 1
+    row = [raw[middle_y * columns + x] > 127 for x in range(columns)]
+    column = [raw[y * columns + middle_x] > 127 for y in range(rows)]
+    row, column = row[row.index(True):][:1024], column[column.index(True):][:1024]
+    widths, heights = sorted(set(runs(row))), sorted(set(runs(column)))
+    print("phone: a %dx%d picture; the checkerboard's squares %s device pixels wide, %s high" % (
+        columns, rows, widths, heights))
+    check(widths == [4] and heights == [4], "the phone's pixels are %s wide and %s high" % (widths, heights))
+
+
+def case_served(web, native, shots):
+    root = prepare(web, {})
+    # Served over plain http to another host's name (mapped to this machine): no secure context,
+    # so no AudioWorklet; a script processor plays the sound and the heard clock follows it.
+    with Server(root) as server, Browser(options=["--host-resolver-rules=MAP orbivolta.test 127.0.0.1"]) as browser:
+        port = server.httpd.server_address[1]
+        start_page(browser, "http://orbivolta.test:%d/index.html" % port)
+        check(browser.evaluate("isSecureContext") is False, "http://orbivolta.test is a secure context")
+        first = browser.wait_for("(s => s.audio === 'running' && s.position >= 0 && s.requests > 4 && s)"
+                                 "(JSON.parse(JSON.stringify(window.orbivolta)))", 20)
+        time.sleep(4)
+        status = browser.evaluate(STATUS)
+        played = song_ms(status) - song_ms(first)
+        clocked = status["ms"] - first["ms"]
+        print("not secure: song advanced %d ms while the clock advanced %d ms, %d frames starved" % (
+            played, clocked, status["starved"]))
+        check(status["state"] == "running" and status["errors"] == [], "not secure: %s, errors %s" % (
+            status["state"], status["errors"]))
+        check(played > 3000 and abs(played - clocked) < 400, "not secure: song advanced %d ms, clock %d ms" % (played, clocked))
+        check_latency(status, "not secure", "script processor")
+        check_lines_while_playing(browser, status, "script processor")
+    # Opened from the disk, Chromium fetches nothing: the page says how to serve it.
+    with Browser() as browser:
+        browser.open("file://%s/index.html" % root)
+        browser.wait_for("window.orbivolta && window.orbivolta.state === 'failed'", 30)
+        text = browser.evaluate("document.getElementById('prompt').textContent")
+        print("from a file: %r" % text)
+        check("needs a web server" in text and "python3 -m http.server" in text, "from a file the page says %r" % text)
+    shutil.rmtree(root, ignore_errors=True)
 
 
 def case_firefox(web, native, shots):
@@ -467,8 +603,8 @@ def case_firefox(web, native, shots):
                    stdout=subprocess.DEVNULL)
     with open(module, "rb") as source:
         data = source.read()
-    with Server(prepare(web, {"short.xm": data})) as server, PrivateSound() as sound, \
-            Firefox(env=sound.env) as browser:
+    root = prepare(web, {"short.xm": data})
+    with Server(root) as server, PrivateSound() as sound, Firefox(env=sound.env) as browser:
         # The demo's own song: its position follows the sound. Firefox's audio runs some 1.7 s
         # after the first frame; the song waits for it.
         start_page(browser, server.url + "index.html")
@@ -481,10 +617,14 @@ def case_firefox(web, native, shots):
         print("firefox: song advanced %d ms while the clock advanced %d ms" % (played, clocked))
         check(played > 0 and abs(played - clocked) < 400, "firefox: song advanced %d ms, clock %d ms" % (played, clocked))
         check_latency(status, "firefox")
+        check(status["args"][:4] == ["--sync", "heard", "--av-offset", "-%d" % CANVAS_DELAY_MS["firefox"]],
+              "firefox: the page starts the demo with %s" % status["args"])
         browser.screenshot(os.path.join(shots, "web-firefox-playing.png"))
+        check_served(browser, server, "firefox")
 
-        # The short module, to its end by itself.
-        start_page(browser, server.url + "index.html?module=short.xm")
+        # The short module, to its end by itself, the page opened from the disk: Firefox reads
+        # the files next to it.
+        start_page(browser, "file://%s/index.html?module=short.xm" % root)
         status = browser.wait_for("window.orbivolta.state !== 'running' && JSON.parse(JSON.stringify(window.orbivolta))", 60)
         check(status["state"] == "ended", "firefox: the short module's run: %s" % status)
         check(status["position"] == 25, "firefox: ended at position %d, not in the last scene" % status["position"])
@@ -494,7 +634,7 @@ def case_firefox(web, native, shots):
         browser.wait_for("!document.getElementById('overlay').hidden", 10)
         check(overlay_shows(browser, "Play again"), "firefox: no 'Play again' after the end")
         browser.screenshot(os.path.join(shots, "web-firefox-end.png"))
-        check_served(browser, server, "firefox")
+    shutil.rmtree(root, ignore_errors=True)
 
 
 def case_driver(web, native, shots):
@@ -516,7 +656,8 @@ def main():
     shots = os.path.join(web, "screenshots")
     os.makedirs(shots, exist_ok=True)
     cases = {"start": case_start, "scenes": case_scenes, "damaged": case_damaged, "short": case_short,
-             "visitor": case_visitor, "firefox": case_firefox, "driver": case_driver, "tga": case_tga}
+             "visitor": case_visitor, "served": case_served, "firefox": case_firefox, "driver": case_driver,
+             "tga": case_tga}
     cases[case](web, native, shots)
     print("PASS: " + case)
     return 0

@@ -1,8 +1,8 @@
 #!/bin/bash
-# The A/V measuring rig for the browser page: the page of a browser build folder in Chromium, a
-# kiosk window filling the rig's private Xvfb, all else as measure.sh does it for the program
-# (the calibration with the native build's avcalibrate, the song as its orbivolta-capture mixes
-# it, AVSYNC_SERVER).
+# The A/V measuring rig for the browser page: the page of a browser build folder in Chromium (or,
+# with AVSYNC_BROWSER=firefox, Firefox ESR), a kiosk window filling the rig's private Xvfb, all
+# else as measure.sh does it for the program (the calibration with the native build's
+# avcalibrate, the song as its orbivolta-capture mixes it, AVSYNC_SERVER).
 #
 # usage: tools/avsync/measure-web.sh BUILD_DIR WEB_BUILD_DIR WORK_DIR [QUERY]
 #   e.g. tools/avsync/measure-web.sh build build-web /tmp/av-web            (the page as shipped)

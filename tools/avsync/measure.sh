@@ -12,9 +12,10 @@
 # wireplumber, with a private session bus for wireplumber), its null sink made the default.
 # AVSYNC_WEB=WEB_BUILD_DIR measures the browser page of that folder in place of the program: a
 # Chromium kiosk window filling the screen, the page served from 127.0.0.1 and started with
-# ?autostart, AVSYNC_QUERY added to its address (measure-web.sh sets both).
+# ?autostart, AVSYNC_QUERY added to its address (measure-web.sh sets both); AVSYNC_BROWSER=firefox
+# plays it in a Firefox ESR kiosk window instead.
 # Needs Debian's xvfb, pulseaudio (or the PipeWire packages), ffmpeg and python3 (and chromium
-# for the page); takes about eight minutes (the whole song, then the analysis).
+# or firefox-esr for the page); takes about eight minutes (the whole song, then the analysis).
 # Not part of the test suite: it measures, and prints the figures.
 set -euo pipefail
 
@@ -49,10 +50,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The screen is the demo's window; for the page, a browser's window is never narrower than some
+# 500 pixels, so the screen is 512x256 and the canvas, centred on it, is recorded.
+screen=256x256
+grab=+0,0
+if [ -n "${AVSYNC_WEB:-}" ]; then
+    screen=512x256
+    grab=+128,0
+fi
 fifo="$work/displayfd"
 rm -f "$fifo"
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 256x256x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 10 number <"$fifo"
 rm -f "$fifo"
@@ -97,7 +106,7 @@ fi
 # Records the screen and the sink into $1 until stop_recording.
 start_recording() {
     ffmpeg -hide_banner -loglevel error -y \
-        -thread_queue_size 1024 -f x11grab -framerate 200 -video_size 256x256 -i "$DISPLAY+0,0" \
+        -thread_queue_size 1024 -f x11grab -framerate 200 -video_size 256x256 -i "$DISPLAY$grab" \
         -thread_queue_size 1024 -f pulse -sample_rate 44100 -channels 2 -i rig.monitor \
         -copyts -c:v ffv1 -c:a pcm_s16le "$1" >"$work/ffmpeg.log" 2>&1 &
     recorder=$!
@@ -112,7 +121,7 @@ stop_recording() {
 
 echo "== calibration: avcalibrate's flashes and clicks"
 start_recording "$work/calibration.mkv"
-"$build/tools/avcalibrate" "$calibration_seconds" >/dev/null
+SDL_VIDEO_WINDOW_POS=${grab#+} "$build/tools/avcalibrate" "$calibration_seconds" >/dev/null
 stop_recording
 calibration=$(python3 "$here/analyse.py" calibrate "$work/calibration.mkv")
 echo "$calibration"
@@ -131,11 +140,31 @@ if [ -n "${AVSYNC_WEB:-}" ]; then
     pids+=($!)
     sleep 1
     start_recording "$work/demo.mkv"
-    sandbox=()
-    [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
-    timeout -s TERM "$run_seconds" chromium "${sandbox[@]}" --kiosk --window-position=0,0 --window-size=256,256 \
-        --autoplay-policy=no-user-gesture-required --no-first-run --disable-gpu --user-data-dir="$work/profile" \
-        "http://127.0.0.1:$server_port/index.html?autostart${query:+&$query}" >"$work/demo.out" 2>"$work/demo.err" || true
+    url="http://127.0.0.1:$server_port/index.html?autostart${query:+&$query}"
+    if [ "${AVSYNC_BROWSER:-chromium}" = firefox ]; then
+        # A fresh profile that plays sound without a click, asks nothing at its first start and
+        # writes the page's console to standard output.
+        mkdir -p "$work/profile"
+        for pref in '"media.autoplay.default", 0' '"media.autoplay.blocking_policy", 0' \
+                    '"browser.shell.checkDefaultBrowser", false' '"datareporting.policy.dataSubmissionEnabled", false' \
+                    '"toolkit.telemetry.reportingpolicy.firstRun", false' '"browser.aboutwelcome.enabled", false' \
+                    '"browser.startup.homepage_override.mstone", "ignore"' '"app.update.disabledForTesting", true' \
+                    '"devtools.console.stdout.content", true'; do
+            echo "user_pref($pref);"
+        done >"$work/profile/user.js"
+        timeout -s TERM "$run_seconds" firefox-esr --kiosk -no-remote -profile "$work/profile" --width 512 --height 256 \
+            "$url" >"$work/demo.out" 2>"$work/demo.err" || true
+    else
+        sandbox=()
+        [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
+        timeout -s TERM "$run_seconds" chromium "${sandbox[@]}" --kiosk --window-position=0,0 --window-size=512,256 \
+            --autoplay-policy=no-user-gesture-required --no-first-run --disable-gpu --user-data-dir="$work/profile" \
+            --enable-logging=stderr --v=0 \
+            "$url" >"$work/demo.out" 2>"$work/demo.err" || true
+    fi
+    # The page's console: the song's positions with the output's queue and delay as it read them.
+    grep -ah 'position [0-9]* row' "$work/demo.out" "$work/demo.err" | sed 's/.*\(position [0-9]* row\)/\1/' |
+        cut -d'"' -f1 >"$work/console.txt" || true
     stop_recording
 else
     echo "== orbivolta $* for $run_seconds s"

@@ -168,13 +168,17 @@ start sound only after one. On one's own machine, with Python 3:
     python3 -m http.server 8000 --bind 127.0.0.1
     # then open http://127.0.0.1:8000/
 
-A page opened straight from the disk (file://) cannot load its WebAssembly. The picture is
-scaled by whole pixels to the window; the Fullscreen button scales it by whole pixels to the
-screen. At the end, or after Escape, "Play again" starts it afresh. The exit line or an error
-appears under the picture. The page plays the picture in step with the sound heard (--sync
-heard); "?sync=mixer" in the address follows the mixer instead, "?args=..." adds options, and
-"?autostart" skips the click where the browser allows sound without one. The page writes no
-files. A secure context is needed for its sound: https, or http from 127.0.0.1 or localhost.
+Firefox also plays index.html opened straight from the disk (file://); Chromium and the
+browsers built on it do not read the files beside such a page, and the page says how to serve
+it. The picture is scaled to the largest whole multiple of 256 device pixels that fits the
+window (on a phone too); the Fullscreen button scales it in the same way to the screen. At the
+end, or after Escape, "Play again" starts it afresh. At the end the exit line with the average
+frame rate appears under the picture, and an error as soon as it happens. The page plays the
+picture in step with the sound heard (--sync heard); "?sync=mixer" in the address follows the
+mixer instead, "?args=..." adds options, and "?autostart" skips the click where the browser
+allows sound without one. The page writes no files. Its sound plays on an AudioWorklet in a
+secure context (https, or http from 127.0.0.1 or localhost) and on a ScriptProcessorNode
+elsewhere (plain http from another machine).
 
 TEXT
         cat <<'TEXT'

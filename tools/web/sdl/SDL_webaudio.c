@@ -2,14 +2,19 @@
    AudioWorklet node (orbivolta-worklet.js next to the page, or Module.workletUrl) that plays
    the chunks posted to it over its port. When its queue runs low the worklet asks for more; the
    page's one thread then runs SDL's callback for one device buffer and posts it. No audio thread
-   is started.
+   is started. Where the page is no secure context (plain http from another host) there is no
+   AudioWorklet: a ScriptProcessorNode plays the same chunks instead, its callback on the page's
+   thread asking for them itself.
 
    At each request the driver also measures what lies between that buffer and the speaker: the
-   frames still queued in the worklet (those posted, less those it has played, advanced to the
-   context's present time) plus the context's own output delay, the larger of what
-   getOutputTimestamp() maps and outputLatency + baseLatency. It keeps the measurement in
-   Module.webAudio.latencyUs and the way it was found in Module.webAudio.latencySource (1: the
-   output timestamp, 2: outputLatency + baseLatency, 3: baseLatency alone). */
+   frames still queued before it (in the worklet: those posted, less those it has played,
+   advanced to the context's present time; with the script processor: those not yet handed to
+   it and those it was handed that the context has not yet rendered) plus the context's own
+   output delay, the larger of what getOutputTimestamp() maps and outputLatency + baseLatency.
+   It keeps the measurement in Module.webAudio.latencyUs, the way the delay was found in
+   Module.webAudio.latencySource (1: the output timestamp, 2: outputLatency + baseLatency,
+   3: baseLatency alone) and which node plays in Module.webAudio.player (1: the worklet, 2: the
+   script processor). */
 #include "SDL_config.h"
 
 #include <emscripten.h>
@@ -46,53 +51,56 @@ EMSCRIPTEN_KEEPALIVE Uint8 *SDL_WebAudioMix(void)
     return audio->hidden->mixbuf;
 }
 
-/* Opens the context and starts loading the worklet: 1 when it is on its way, 0 with no WebAudio,
-   -1 with no AudioWorklet. */
+/* Opens the context and its player: 1 when it is on its way, 0 with no WebAudio. */
 EM_JS(int, WebAudioOpen, (int rate, int frames, int channels, int sixteen, int lowWater), {
     var AudioContextType = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextType) return 0;
     var context;
     try { context = new AudioContextType({ sampleRate: rate }); } catch (e) { return 0; }
     /* AudioWorklet exists only in a secure context (https, or http on this machine). */
-    if (!context.audioWorklet || typeof AudioWorkletNode === 'undefined') { context.close(); return -1; }
-    var web = { context: context, node: null, posted: 0, requests: 0, starved: 0,
-                latencyUs: -1, latencySource: 0, outputDelayMs: -1 };
+    var worklet = !!context.audioWorklet && typeof AudioWorkletNode !== 'undefined';
+    if (!worklet && !context.createScriptProcessor) { context.close(); return 0; }
+    var web = { context: context, node: null, player: worklet ? 1 : 2, posted: 0, requests: 0, starved: 0,
+                latencyUs: -1, latencySource: 0, outputDelayMs: -1, stampDelayMs: -1, outputLatencyMs: -1 };
+    var settledSeconds = 2;
     Module['webAudio'] = web;
 
-    /* What the context holds beyond the worklet: seconds, and how it was found. Of the output
+    /* What the context holds beyond the player: seconds, and how it was found. Of the output
        timestamp's delay and the reported latencies the larger counts: a browser may map the
-       timestamp to the rendered frame (0 delay) while it reports outputLatency, or the reverse. */
+       timestamp to the rendered frame (0 delay) while it reports outputLatency, or the reverse.
+       outputLatency is read only once the context has played for a while: Firefox asks its sound
+       server once, at the first read, and keeps that answer, which while the stream is still
+       filling says anything from 17 to 50 ms; settled, 42 to 49 on PulseAudio. */
     function outputDelay() {
         var best = [context.baseLatency > 0 ? context.baseLatency : 0, 3];
-        if (context.outputLatency > 0 && context.outputLatency + best[0] > best[0]) {
-            best = [context.outputLatency + best[0], 2];
+        if (context.currentTime >= settledSeconds) {
+            web.outputLatencyMs = (context.outputLatency || 0) * 1000;
+            if (context.outputLatency > 0 && context.outputLatency + best[0] > best[0]) {
+                best = [context.outputLatency + best[0], 2];
+            }
         }
         if (context.getOutputTimestamp) {
             var stamp = context.getOutputTimestamp();
             if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
                 var heard = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
                 var delay = context.currentTime - heard;
+                web.stampDelayMs = delay * 1000;
                 if (delay < 0.5 && delay > best[0]) best = [delay, 1];
             }
         }
         return best;
     }
 
-    function request(message) {
-        var rate = context.sampleRate;
-        /* The worklet's count of frames played, advanced by what the context has rendered
-           since it was sent; never more than was posted (a starved worklet plays silence). */
-        var played = message.played + Math.max(0, Math.round(context.currentTime * rate) - message.atFrame);
-        played = Math.min(played, web.posted);
+    /* One device buffer mixed now, with the measurement of the queue ahead of it (frames queued
+       before it that the context has not rendered yet); null once the device is gone. */
+    function mix(aheadFrames) {
         var delay = outputDelay();
-        web.latencyUs = ((web.posted - played) / rate + delay[0]) * 1e6;
+        web.latencyUs = (aheadFrames / context.sampleRate + delay[0]) * 1e6;
         web.latencySource = delay[1];
         web.outputDelayMs = delay[0] * 1000;
         web.requests += 1;
-        web.starved = message.starved;
-
         var pointer = Module['_SDL_WebAudioMix']();
-        if (!pointer || !web.node) return;
+        if (!pointer) return null;
         var chunk = new Float32Array(frames * channels);
         var count = frames * channels;
         if (sixteen) {
@@ -101,24 +109,77 @@ EM_JS(int, WebAudioOpen, (int rate, int frames, int channels, int sixteen, int l
         } else {
             for (var j = 0; j < count; ++j) chunk[j] = (HEAPU8[pointer + j] - 128) / 128;
         }
-        web.node.port.postMessage(chunk, [chunk.buffer]);
         web.posted += frames;
+        return chunk;
     }
 
-    var url = Module['workletUrl'] || 'orbivolta-worklet.js';
-    context.audioWorklet.addModule(url).then(function () {
-        if (Module['webAudio'] !== web) return;   /* closed meanwhile */
-        var node = new AudioWorkletNode(context, 'orbivolta-output', {
-            numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [channels],
-            processorOptions: { channels: channels, lowWater: lowWater } });
+    if (worklet) {
+        /* The worklet's count of frames played, advanced by what the context has rendered since
+           it was sent; never more than was posted (a starved worklet plays silence). */
+        var request = function (message) {
+            var rendered = Math.round(context.currentTime * context.sampleRate);
+            var played = Math.min(message.played + Math.max(0, rendered - message.atFrame), web.posted);
+            web.starved = message.starved;
+            if (!web.node) return;
+            var chunk = mix(web.posted - played);
+            if (chunk) web.node.port.postMessage(chunk, [chunk.buffer]);
+        };
+        var url = Module['workletUrl'] || 'orbivolta-worklet.js';
+        context.audioWorklet.addModule(url).then(function () {
+            if (Module['webAudio'] !== web) return;   /* closed meanwhile */
+            var node = new AudioWorkletNode(context, 'orbivolta-output', {
+                numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [channels],
+                processorOptions: { channels: channels, lowWater: lowWater } });
             node.port.onmessage = function (event) { request(event.data); };
             node.connect(context.destination);
             web.node = node;
         }).catch(function (error) {
             console.error('The audio worklet ' + url + ' did not load: ' + error);
         });
-        if (context.state !== 'running') context.resume().catch(function () {});
-        return 1;
+    } else {
+        /* The script processor's callback takes lowWater frames a time from the chunks, mixing
+           the next one first when they would not last; then, as the worklet does, it asks for
+           one more when fewer than lowWater frames are left. What it hands over plays from the
+           event's playbackTime on. */
+        var chunks = [], offset = 0, queued = 0, handedUntil = 0;
+        var ahead = function () {
+            return queued + Math.max(0, handedUntil - context.currentTime) * context.sampleRate;
+        };
+        var take = function () {
+            var chunk = mix(ahead());
+            if (!chunk) return false;
+            chunks.push(chunk);
+            queued += frames;
+            return true;
+        };
+        var node = context.createScriptProcessor(lowWater, 0, channels);
+        node.onaudioprocess = function (event) {
+            var output = event.outputBuffer, length = output.length;
+            handedUntil = event.playbackTime;
+            while (queued < length && take()) {}
+            var done = 0;
+            while (done < length && chunks.length > 0) {
+                var chunk = chunks[0];
+                var count = Math.min(length - done, frames - offset);
+                for (var c = 0; c < output.numberOfChannels; ++c) {
+                    var samples = output.getChannelData(c), source = Math.min(c, channels - 1);
+                    for (var i = 0; i < count; ++i) samples[done + i] = chunk[(offset + i) * channels + source];
+                }
+                done += count;
+                offset += count;
+                if (offset === frames) { chunks.shift(); offset = 0; }
+            }
+            for (var d = 0; d < output.numberOfChannels; ++d) output.getChannelData(d).fill(0, done);
+            queued -= done;
+            web.starved += length - done;
+            handedUntil = event.playbackTime + length / context.sampleRate;
+            if (queued < lowWater) take();
+        };
+        node.connect(context.destination);
+        web.node = node;
+    }
+    if (context.state !== 'running') context.resume().catch(function () {});
+    return 1;
 });
 
 static int WEBAUD_OpenAudio(_THIS, SDL_AudioSpec *granted)
@@ -142,8 +203,7 @@ static int WEBAUD_OpenAudio(_THIS, SDL_AudioSpec *granted)
     if (ok != 1) {
         SDL_free(this->hidden->mixbuf);
         this->hidden->mixbuf = NULL;
-        SDL_SetError(ok < 0 ? "No AudioWorklet: the page is not served over https or from this machine"
-                            : "No WebAudio in this browser");
+        SDL_SetError("No WebAudio in this browser");
         return -1;
     }
     webAudioDevice = this;
@@ -156,7 +216,9 @@ static void WEBAUD_CloseAudio(_THIS)
     EM_ASM({
         var web = Module['webAudio'];
         if (web) {
-            if (web.node) { web.node.port.postMessage('close'); web.node.port.onmessage = null; web.node.disconnect(); }
+            if (web.node && web.node.port) { web.node.port.postMessage('close'); web.node.port.onmessage = null; }
+            if (web.node && web.node.onaudioprocess) web.node.onaudioprocess = null;
+            if (web.node) web.node.disconnect();
             web.context.close();
             Module['webAudio'] = null;
         }
