@@ -37,10 +37,10 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "measure"))
 from browser import Browser, Firefox, PrivateSound, Server  # noqa: E402
+from song_timing import RowStarts, SongMs  # noqa: E402
 
-ROW_MS = 120           # speed 6 at 125 BPM
-POSITION_MS = 64 * ROW_MS
 STATUS = "JSON.parse(JSON.stringify(window.orbivolta))"
 
 
@@ -54,8 +54,12 @@ def check(condition, message):
         fail(message)
 
 
+ROW_STARTS = []        # of the page's data.pak, read by main()
+
+
 def song_ms(status):
-    return status["position"] * POSITION_MS + status["row"] * ROW_MS
+    """The song's time at the status's position and row, ms, by the module's own rows and tempo."""
+    return round(SongMs(ROW_STARTS, status["position"], status["row"]))
 
 
 def prepare(web, extra):
@@ -199,14 +203,16 @@ def same_scene(a, b):
 
 
 def case_scenes(web, native, shots):
-    # Moments of the face zoomed to the beat and of the eye with the tutorial text.
-    targets = [("face", 34500), ("eye", 103700)]
+    # Moments of the face zoomed to the beat (position 4, row 24) and of the eye with the
+    # tutorial text (position 13, row 8).
+    targets = [("face", 4, 24), ("eye", 13, 8)]
     taken = []
     with Server(prepare(web, {})) as server, Browser() as browser:
         start_page(browser, server.url + "index.html?autostart", click=False)
-        for name, target in targets:
+        for name, position, row in targets:
             status = browser.wait_for(
-                "(s => s.position * %d + s.row * %d >= %d && s)(window.orbivolta)" % (POSITION_MS, ROW_MS, target), 130)
+                "(s => (s.position > %d || s.position == %d && s.row >= %d) && s)(window.orbivolta)" % (
+                    position, position, row), 130)
             check(status["state"] == "running", "state %s at %s" % (status["state"], name))
             canvas = os.path.join(shots, "web-%s.png" % name)
             browser.canvas_png(canvas)
@@ -653,6 +659,8 @@ def main():
         print(__doc__)
         return 2
     case, web, native = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    with open(os.path.join(web, "data.pak"), "rb") as pak:
+        ROW_STARTS.extend(RowStarts(pak.read()))
     shots = os.path.join(web, "screenshots")
     os.makedirs(shots, exist_ok=True)
     cases = {"start": case_start, "scenes": case_scenes, "damaged": case_damaged, "short": case_short,

@@ -3,11 +3,13 @@
 PulseAudio monitor, both on the wall clock) and reports when things were seen and heard.
 
   analyse.py calibrate REC                 flashes against clicks: the chain's own offset, ms
-  analyse.py demo REC SOUND.WAV OFFSET ROW_MS POSITION_MS...
+  analyse.py demo REC SOUND.WAV OFFSET MODULE FIRST LAST
                                            each hard cut of the picture at a row start of the
-                                           positions starting at POSITION_MS (a step of the
-                                           mean luma that stands out) against the moment of the
-                                           song heard, less the chain's OFFSET, ms
+                                           positions FIRST to LAST of MODULE (an XM file or the
+                                           data.pak holding it; its rows timed as its player
+                                           plays them) (a step of the mean luma that stands out)
+                                           against the moment of the song heard, less the
+                                           chain's OFFSET, ms
 
 With AVSYNC_TRACE naming the run's --trace file, every cut of a scene that draws its changes at
 the frame clock's 30 ms tick is also given less the wait from the frame that first showed its row
@@ -24,6 +26,9 @@ import os
 import struct
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "measure"))
+from song_timing import RowStarts  # noqa: E402
 
 RATE = 44100
 HARD_CUT_STEP = 4.0         # mean luma, of 255
@@ -129,13 +134,14 @@ def calibrate(rec):
     return offsets
 
 
-def place_of(song_s, row_ms):
-    """The (position, row) starting at song_s, positions of 64 rows."""
-    rows = int(round(song_s * 1000 / row_ms))
-    return rows // 64, rows % 64
+def place_of(song_s, row_starts):
+    """The (position, row) whose start is nearest song_s."""
+    ms = song_s * 1000
+    return min(((p, r) for p, rows in enumerate(row_starts) for r in range(len(rows))),
+               key=lambda place: abs(row_starts[place[0]][place[1]] - ms))
 
 
-def demo(rec, wav, chain_ms, row_ms, positions_ms):
+def demo(rec, wav, chain_ms, row_starts, first_position, last_position):
     frames = video_luma(rec)
     times = [t for t, _ in frames]
     samples, starts = audio(rec)
@@ -153,7 +159,8 @@ def demo(rec, wav, chain_ms, row_ms, positions_ms):
     offsets = []
     moments = []                            # (song s, offset) of every cut found
     scene_cuts = []                         # those at the positions' first rows
-    for n, position in enumerate(positions_ms):
+    for n in range(first_position, last_position + 1):
+        position = row_starts[n][0]
         cut_sample = int(position * RATE / 1000)
         # The sample of the position's start in the recording: 8000 samples of the song from
         # 45 ms before it, matched sample by sample within 3 ms of where the song's start puts it.
@@ -180,15 +187,14 @@ def demo(rec, wav, chain_ms, row_ms, positions_ms):
         # step of the mean luma within 0.4 rows of it, if it stands out from every other step
         # there (a scene that moves smoothly, or fades, has no single moment). The step's time
         # is the midpoint between its two grabs.
-        end = positions_ms[n + 1] if n + 1 < len(positions_ms) else position + 64 * row_ms
+        rows = row_starts[n] + [row_starts[n + 1][0] if n + 1 < len(row_starts) else row_starts[n][-1]]
         found = []
-        row = position
-        while row < end - row_ms / 2:
+        for number, row in enumerate(rows[:-1]):
+            row_ms = rows[number + 1] - row
             heard = sample_time(starts, origin + int(row * RATE / 1000))
             lo = bisect.bisect_left(times, heard - 0.4 * row_ms / 1000)
             hi = bisect.bisect_right(times, heard + 0.4 * row_ms / 1000)
             steps = [(abs(frames[i][1] - frames[i - 1][1]), i) for i in range(max(lo, 1), hi)]
-            row += row_ms
             if not steps:
                 continue
             size, i = max(steps)
@@ -197,8 +203,8 @@ def demo(rec, wav, chain_ms, row_ms, positions_ms):
                 continue
             seen = (times[i - 1] + times[i]) / 2
             found.append((seen - heard) * 1000 - chain_ms)
-            moments.append(((row - row_ms) / 1000, found[-1]))
-            if row == position + row_ms:
+            moments.append((row / 1000, found[-1]))
+            if number == 0:
                 scene_cuts.append(found[-1])
         if found:
             mean = sum(found) / len(found)
@@ -213,7 +219,7 @@ def demo(rec, wav, chain_ms, row_ms, positions_ms):
     clock = []                              # (song s, offset less the tick's wait)
     if waits is not None:
         for t, offset in moments:
-            place = place_of(t, row_ms)
+            place = place_of(t, row_starts)
             if place[0] < TICK_DRAWN_FROM:
                 clock.append((t, offset))
             elif place in waits:
@@ -270,4 +276,6 @@ if __name__ == "__main__":
     if sys.argv[1] == "calibrate":
         calibrate(sys.argv[2])
     else:
-        demo(sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5]), [float(c) for c in sys.argv[6:]])
+        with open(sys.argv[5], "rb") as module:
+            row_starts = RowStarts(module.read())
+        demo(sys.argv[2], sys.argv[3], float(sys.argv[4]), row_starts, int(sys.argv[6]), int(sys.argv[7]))

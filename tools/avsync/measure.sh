@@ -26,19 +26,14 @@ here=$(dirname "$(realpath "$0")")
 mkdir -p "$work/run" "$work/demo"
 work=$(realpath "$work")
 
-# The moments where the picture may cut hard: every row start of the song (the module's
-# positions are 64 rows of 120 ms, speed 6 at 125 BPM), from the second position through the
-# last, where the end scene starts. The sound is matched at each position's start; the analysis
+# The moments where the picture may cut hard: every row start of the song, from the second
+# position through the last, where the end scene starts, each row as long as the module makes it
+# (tools/measure/song_timing.py). The sound is matched at each position's start; the analysis
 # keeps the rows where the mean brightness of the picture takes one step that stands out (the
 # scene table's changes, the closing scene's waves, the scenes' beats), not the changes that fade.
-row_ms=120
-position_ms=$((64 * row_ms))
 last_position=$(sed -n 's/^const int lastPosition = \([0-9]*\);.*/\1/p' "$here/../../src/demo/LastPosition.h")
-positions=""
-for position in $(seq 1 "$last_position"); do
-    positions="$positions $((position * position_ms))"
-done
-run_seconds=$((last_position * position_ms / 1000 + 3))
+song_ms=$(python3 "$here/../measure/song_timing.py" "$build/data.pak" | sed -n "$((last_position + 1))p")
+run_seconds=$((song_ms / 1000 + 3))
 calibration_seconds=${AVSYNC_CALIBRATION_SECONDS:-40}
 
 pids=()
@@ -176,4 +171,4 @@ else
     cat "$work/demo.out"
     export AVSYNC_TRACE="$work/trace.txt"
 fi
-python3 "$here/analyse.py" demo "$work/demo.mkv" "$work/demo/reference/sound.wav" "$chain_ms" "$row_ms" $positions
+python3 "$here/analyse.py" demo "$work/demo.mkv" "$work/demo/reference/sound.wav" "$chain_ms" "$work/demo/data.pak" 1 "$last_position"
