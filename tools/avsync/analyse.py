@@ -33,8 +33,11 @@ from song_timing import RowStarts  # noqa: E402
 RATE = 44100
 HARD_CUT_STEP = 4.0         # mean luma, of 255
 HARD_CUT_RATIO = 2.0        # the cut's step against the largest other step near it
-# Stretches of the song whose means are compared, s: a step between them is a clock that moved.
-STRETCHES = [(23, 38), (53, 70), (91, 93), (122, 124)]
+# Stretches of the song whose means are compared, as positions: a step between them is a clock
+# that moved. The face's zoom to the beat (3-4), the birthday scene's beats (7-8), and the hard
+# cuts into the credits (16) and into the closing scroller (20), each of those within 1 s of its
+# position's start.
+STRETCHES = [(3, 4), (7, 8), (16, 16), (20, 20)]
 # The song positions whose scenes draw their changes at the frame clock's 30 ms animation tick
 # (src/demo/Timeline.cpp, from the birthday scene on); those before draw the beat's zoom in the
 # very frame that shows the row.
@@ -225,12 +228,14 @@ def demo(rec, wav, chain_ms, row_starts, first_position, last_position):
             elif place in waits:
                 clock.append((t, offset - waits[place]))
         report([offset for _, offset in clock], "picture after sound, less the tick's designed wait")
-    for first, last in STRETCHES:
-        inside = [offset for t, offset in moments if first <= t <= last]
+    for from_position, to_position in STRETCHES:
+        first = row_starts[from_position][0] / 1000 - (1 if from_position == to_position else 0)
+        last = row_starts[to_position + 1][0] / 1000 if from_position != to_position else first + 2
+        inside = [offset for t, offset in moments if first <= t < last]
         if not inside:
             continue
-        line = "stretch %3d-%3d s of song: %2d cuts, mean %+.1f ms" % (first, last, len(inside), sum(inside) / len(inside))
-        less = [offset for t, offset in clock if first <= t <= last]
+        line = "stretch %5.1f-%5.1f s of song: %2d cuts, mean %+.1f ms" % (first, last, len(inside), sum(inside) / len(inside))
+        less = [offset for t, offset in clock if first <= t < last]
         if less:
             line += ", less the tick's wait %+.1f ms" % (sum(less) / len(less))
         print(line)
