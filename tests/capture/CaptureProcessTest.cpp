@@ -446,7 +446,7 @@ TEST_P( CaptureStops, AfterTheCurrentFrameWithAValidFolder ) {
         << result.err;
     const std::vector<CapturedFrame> frames = ReadIndex( "frames" );
     ExpectCompleteFolder( folder + "/frames", frames, Listing( "frames" ).size() );
-    // Well before the end of the demo's 141 s.
+    // Well before the end of the demo's 146 s.
     EXPECT_LT( frames.back().timeMs, 120000u );
 }
 

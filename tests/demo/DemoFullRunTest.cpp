@@ -28,7 +28,7 @@ TEST( DemoFullRun, TheWholeDemoRunsToItsEndByItself ) {
     EXPECT_EQ( result.err, "" );
     // The last scene begins after the positions before it, as long as their rows and tempi make
     // them in the song of data.pak.
-    const double songSeconds = 141.3;
+    const double songSeconds = 145.9;
     EXPECT_NEAR( seconds, songSeconds, 3.0 );
     std::cout << "[ length   ] " << seconds << " s, " << result.out;
 }

@@ -7,10 +7,10 @@
 namespace {
 
 const int size = 64;
-// The planet sits in the lower half: the picture's top 33 rows stay black (see-through), so
-// a text line drawn across the display's rows 192-224 passes clear of it.
+// The planet sits in the lower half: the picture's top 36 rows stay black (see-through), so
+// a text line drawn across the display's rows 192-224 passes clear of it by a few rows.
 const double centreX = 32.0;
-const double centreY = 48.0;
+const double centreY = 50.5;
 const Colour rim = Rgb( 24, 18, 64 );               // dark outline, never pure black
 const Colour planetLight = Rgb( 255, 214, 96 );
 const Colour planetDark = Rgb( 220, 40, 110 );
@@ -18,7 +18,7 @@ const Colour ringNear = Rgb( 96, 240, 255 );
 const Colour ringFar = Rgb( 40, 110, 220 );
 const Colour moon = Rgb( 255, 255, 240 );
 
-const double planetRadius = 13.5;
+const double planetRadius = 12.5;
 const double ringTilt = -0.2;                       // radians
 const double ringRadiusX = 27.0;
 const double ringRadiusY = 6.0;
@@ -68,7 +68,7 @@ Picture MakeEmblemPicture() {
     picture.Fill( all, [&]( double x, double y ) { return overPlanet( x, y ) && ringOutline( x, y ); }, rim );
     picture.Fill( all, [&]( double x, double y ) { return overPlanet( x, y ) && ring( x, y ); }, ringColour );
     // A small moon at the right, above the ring.
-    picture.Fill( all, [&]( double x, double y ) { return shapes::Circle( x, y, 55.0, 40.0, 4.5 ) < 0.0; }, rim );
-    picture.Fill( all, [&]( double x, double y ) { return shapes::Circle( x, y, 55.0, 40.0, 3.2 ) < 0.0; }, moon );
+    picture.Fill( all, [&]( double x, double y ) { return shapes::Circle( x, y, 55.0, 43.0, 4.5 ) < 0.0; }, rim );
+    picture.Fill( all, [&]( double x, double y ) { return shapes::Circle( x, y, 55.0, 43.0, 3.2 ) < 0.0; }, moon );
     return picture;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Instruments.h"
@@ -35,15 +36,15 @@ enum Channel {
     channelBell,
     channelEffects,
     channelPercussion,          // the toms of the fills and the shaker
-    channelKickLayer,           // the kick, the snare and the bass once more, in unison: they
-    channelSnareLayer,          // play at twice the level one channel can give them
-    channelBassLayer,
+    channelKickLayer,           // the kick and the bass once more, the bass twice, in unison:
+    channelBassLayer,           // they play at two and three times the level one channel can
+    channelBassLayer2,          // give them
     channelCount
 };
 
-// Copies the cells of the kick, the snare and the bass onto their layers.
+// Copies the cells of the kick and the bass onto their layers.
 void Layer( XmPattern &pattern ) {
-    const int pairs[][2] = { { channelKick, channelKickLayer }, { channelSnare, channelSnareLayer }, { channelBass, channelBassLayer } };
+    const int pairs[][2] = { { channelKick, channelKickLayer }, { channelBass, channelBassLayer }, { channelBass, channelBassLayer2 } };
     for ( int row = 0; row < pattern.rows; row++ ) {
         for ( const auto &pair : pairs ) {
             pattern.At( row, pair[1] ) = pattern.At( row, pair[0] );
@@ -185,8 +186,8 @@ struct Harmony {
 };
 
 // Melodies: one word a row, "." holds, "-" lets go, a note name strikes; a bar is 16 rows.
-// The hook: the first bar of the first theme, heard in the intro's bells from its second
-// position, both themes, the greetings' bells, the title an octave up and the outro's bells.
+// The themes' opening bar, heard in the intro's bells, both themes, the title an octave up and
+// the outro's bells.
 #define HOOK "A4 . C5 . E5 . . . D5 . C5 . D5 . E5 . "
 #define HOOK_HIGH "A5 . C6 . E6 . . . D6 . C6 . D6 . E6 . "
 const char *themeA =
@@ -207,9 +208,24 @@ const char *birthdayA =
 const char *birthdayB =
     "F5 . A5 . C6 . . . A5 . . . F5 . . . "
     "G5 . . . B5 . . . D6 . . . . . . . ";
-// Over C and G: the hook as soon as the pluck comes in.
+// The hook: the motif the bells bring in the intro's second position and the lead sings where
+// the face cuts in, again at the credits' drop and in the outro:
+// a repeated note, a leap of a fourth, a fall back by steps, and its answer a bar later.
+#define MOTIF "E5 . E5 . A5 . . . G5 . E5 . D5 . E5 . "
+const char *motif =
+    MOTIF
+    "C5 . . . . . A4 . C5 . D5 . - . . . "
+    "E5 . E5 . A5 . . . G5 . E5 . G5 . . . "
+    "D5 . . . . . B4 . D5 . . . - . . . ";
+// Over F G Em Am: the motif a fourth lower over the F, then as it first came over the E minor.
+const char *creditsMotif =
+    "A4 . A4 . D5 . . . C5 . A4 . G4 . A4 . "
+    "B4 . . . . . G4 . B4 . D5 . - . . . "
+    MOTIF
+    "C5 . . . . . A4 . C5 . E5 . - . . . ";
+// Over C and G: the motif an octave up as soon as the pluck comes in.
 const char *introBellsHook =
-    HOOK_HIGH
+    "E6 . E6 . A6 . . . G6 . E6 . D6 . E6 . "
     "D6 . . . . . . . B5 . . . - . . . ";
 // Over F G Am E: the chords' tones, then the hook again and a fall to the dominant.
 const char *introBells =
@@ -217,15 +233,8 @@ const char *introBells =
     "B5 . . . D6 . . . G5 . . . B5 . . . "
     HOOK_HIGH
     "B5 . . . G#5 . . . E5 . . . - . . . ";
-// Over Dm7 E7, the last bars of the greetings.
-const char *greetingBells =
-    HOOK_HIGH
-    "B5 . . . . . . . D6 . . . . . . . ";
-const char *creditsA =
-    "A4 . . . C5 . . . F5 . E5 . C5 . . . "
-    "D5 . . . B4 . . . G4 . A4 . B4 . D5 . "
-    "E5 . . . . . G5 . . . E5 . B4 . . . "
-    "C5 . . . B4 . A4 . . . . . - . . . ";
+// Over E7, the last bar of the greetings, a beat a note in their slower rows.
+const char *greetingBells = "G#5 . . . B5 . . . D6 . . . B5 . . . ";
 const char *creditsB =
     "F5 . . . E5 . . . C5 . A4 . C5 . F5 . "
     "G5 . . . F5 . D5 . . . B4 . D5 . G5 . ";
@@ -269,7 +278,7 @@ struct Section {
 // progression (Am F C G and its turns) carries the drive, the title and the outro; the B
 // section, the greetings, has its own in sevenths, voiced an octave higher over a broken beat.
 // The lengths follow the scenes: the logo's opening passes in 15.36 s, the texts of the
-// birthday scene cross in its 11.52 s, one round and a half of greetings, the title 7.68 s,
+// birthday scene cross in its 11.52 s, the sixteen greetings once, a second each, the title 7.68 s,
 // and the outro as long as the closing scroller takes to pass.
 const Section sections[] = {
     // 0-2 intro: the logo slides in; the bells bring the hook in the second position
@@ -277,31 +286,32 @@ const Section sections[] = {
     { "C G", "D4", Drums::introHats, Bass::held, 47, Arp::soft, nullptr, introBellsHook, nullptr, false, false, 0.7 },
     { "F G Am E", "E4", Drums::introFill, Bass::held, 47, Arp::soft, nullptr, introBells, nullptr, false, false, 0.85 },
     // 3-6 driving: the face zooms on every beat
-    { "Am F C G", "C4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, true, false, 1.0 },
+    { "Am F C G", "C4", Drums::drive, Bass::pump, 30, Arp::full, motif, nullptr, nullptr, true, false, 1.0 },
     { "Am Em F G", "G4", Drums::drive, Bass::pump, 30, Arp::full, nullptr, nullptr, nullptr, false, false, 1.0 },
     { "Am F C G", "A3", Drums::drive, Bass::pump, 26, Arp::full, themeA, nullptr, "A5", false, false, 1.0 },
     { "Am F C G", "G4", Drums::drive, Bass::pump, 26, Arp::full, themeB, nullptr, "A5", false, false, 1.0 },
     // 7-8 the birthday theme, softer, in half time
     { "C Am F G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayA, nullptr, true, false, 0.34 },
     { "Dm G", "G4", Drums::soft, Bass::held, 42, Arp::soft, nullptr, birthdayB, nullptr, false, false, 0.34 },
-    // 9-11 greetings: the B section
+    // 9-11 greetings: the B section, in rows twice as long (greetingSpeed): four bars, a
+    // greeting a beat
     { "Dm7 G7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, true, false, 0.95 },
-    { "Cmaj7 Fmaj7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, false, false, 0.95 },
-    { "Dm7 E7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, nullptr, false, false, 1.0 },
-    // 12-15 build-up, climbing in register and ending on the dominant
-    { "F G Am Am", "C4", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, nullptr, true, false, 0.36 },
+    { "Cmaj7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, nullptr, nullptr, false, false, 0.95 },
+    { "E7", "C5", Drums::groove, Bass::groove, 39, Arp::full, nullptr, greetingBells, nullptr, false, false, 1.0 },
+    // 12-15 build-up, from a turn to B flat, climbing in register and ending on the dominant
+    { "Bb C Dm Am", "C4", Drums::buildSparse, Bass::pump, 34, Arp::rising, nullptr, nullptr, nullptr, true, false, 0.36 },
     { "Dm Em", "E4", Drums::buildSnare, Bass::pump, 36, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.75 },
     { "F", "G4", Drums::buildDense, Bass::pump, 39, Arp::rising, nullptr, nullptr, nullptr, false, false, 0.85 },
     { "E E E E", "B4", Drums::buildRoll, Bass::pump, 42, Arp::rising, nullptr, nullptr, nullptr, false, true, 1.0 },
     // 16-17 credits: the drop, then a bar in half time before the groove comes back
-    { "F G Em Am", "A4", Drums::credits, Bass::groove, 28, Arp::soft, creditsA, nullptr, "C6", true, false, 1.0 },
+    { "F G Em Am", "A4", Drums::credits, Bass::groove, 28, Arp::soft, creditsMotif, nullptr, "C6", true, false, 1.0 },
     { "F G", "A4", Drums::creditsBreak, Bass::groove, 28, Arp::soft, creditsB, nullptr, "G5", false, false, 1.0 },
     // 18-19 the title, the high point: the hook an octave up, and its second half a tone higher
     { "Am F", "E4", Drums::title, Bass::pump, 30, Arp::full, titleA, nullptr, "A4", true, false, 1.0 },
     { "C G", "E4", Drums::title, Bass::pump, 30, Arp::full, titleB, nullptr, "A4", true, false, 1.0, 2 },
     // 20-24 outro: the first themes again over the broken beat, sung in thirds, the first without
     // the pad, then thinning out to the last chord
-    { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::soft, themeA, nullptr, "A5", true, false, 1.0, 0, true },
+    { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::soft, motif, nullptr, "A5", true, false, 1.0, 0, true },
     { "Am F C G", "D4", Drums::groove, Bass::groove, 30, Arp::soft, themeB, nullptr, "A5", false, false, 1.0, 0, true },
     { "F G Am", "C4", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, outroBells, nullptr, false, false, 0.95 },
     { "Dm F", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
@@ -660,10 +670,10 @@ void PlaceCrash( XmPattern &pattern, int row, int volume ) {
 
 // Noise whose pitch rises a little every tick and whose volume grows to the last row.
 void PlaceRiser( XmPattern &pattern ) {
-    Strike( pattern, 0, channelEffects, Note( "C3" ), instrumentRiser, 6 );
+    Strike( pattern, 0, channelEffects, Note( "C3" ), instrumentRiser, 3 );
     for ( int row = 0; row < pattern.rows; row++ ) {
         XmCell &cell = pattern.At( row, channelEffects );
-        cell.volume = Volume( 6 + row * 22 / ( pattern.rows - 1 ) );
+        cell.volume = Volume( 3 + row * 11 / ( pattern.rows - 1 ) );
         cell.effect = effectPortamentoUp;
         cell.param = 2;
     }
@@ -789,19 +799,22 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
 }
 
 // The ending, in the last two bars: one A minor chord struck with a crash and held, strings,
-// bass, lead and a bell, after a fill over which the tempo slows (endingTempi). The bass
-// and the bell die away by themselves; the strings and the lead fade by a steady number of
-// decibels a row, as a struck chord would, and in the last row slide to silence within a few
-// ticks, so the chord still rings in the last second and has died away only in the last tenth
+// bass, lead and a bell, after a fill over which the tempo slows (endingTempi), the kick, the
+// crash and the bass's root struck hard with it. The bass and the bell die away by themselves;
+// the strings and the lead fade by a few decibels a row in the chord's first bar, as a struck
+// chord would, faster in its second, and in the last row slide to silence within a few ticks, so the chord still rings in the last second and has died away only in the last tenth
 // of it, where the demo ends at the next position. The kick's beat rows stay marked by silent
 // hits.
 const int endingRows = 32;
-const double endingDecayDb = 0.4;       // the held voices' fall a row
+const double endingDecayDb = 0.3;       // the held voices' fall a row in the first bar of the chord
+const double endingLateDecayDb = 1.0;   // and in the second, to near silence by the last row
 const int endingFade = 0x0A;            // A0A in the last row: 10 down a tick, silent within two ticks
+const int endingLastTempo = 125;        // of the last row: its ticks back to 20 ms, so that the
+                                        // chord, quiet by then, is silent only in its last 60 ms
 const char *endingFill = "s . h h m m l l";
-// The fill's rows slow from 125 BPM to that of the held chord (150 ms a row).
-const int endingTempi[] = { 120, 116, 112, 108, 105, 103, 101, 100 };
-const int effectTempo = 0xF;            // Fxx, xx of 0x20 and more: beats a minute
+// The fill's rows slow from 125 BPM to that of the held chord (170 ms a row).
+const int endingTempi[] = { 118, 112, 106, 101, 97, 93, 90, 88 };
+const int effectTempo = 0xF;            // Fxx: xx below 0x20 ticks a row, 0x20 and more beats a minute
 
 void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     const int lastRow = pattern.rows - 1;
@@ -817,12 +830,14 @@ void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
             pattern.At( row, channel ) = XmCell();
         }
     }
+    pattern.At( lastRow, channelEffects ).effect = effectTempo;
+    pattern.At( lastRow, channelEffects ).param = endingLastTempo;
     for ( int row = endingChordRow; row < pattern.rows; row += rowsPerBeat ) {
-        Hit( pattern, row, channelKick, instrumentKick, row == endingChordRow ? 46 : 0 );
+        Hit( pattern, row, channelKick, instrumentKick, row == endingChordRow ? 64 : 0 );
     }
     const Chord &chord = FindChord( "Am" );
-    PlaceCrash( pattern, endingChordRow, 34 );
-    Strike( pattern, endingChordRow, channelBass, Note( chord.root ), instrumentBass, 46 );
+    PlaceCrash( pattern, endingChordRow, 50 );
+    Strike( pattern, endingChordRow, channelBass, Note( chord.root ), instrumentBass, 60 );
     // The bell spreads the chord upwards, a row a note, each left ringing on a channel of its own.
     const int strum[][2] = { { channelBell, Note( "A5" ) }, { channelEcho, Note( "C6" ) }, { channelArp, Note( "E6" ) },
                              { channelPercussion, Note( "A6" ) } };
@@ -845,7 +860,9 @@ void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     for ( const Held &voice : held ) {
         Strike( pattern, endingChordRow, voice.channel, voice.note, voice.instrument, voice.volume, voice.panning );
         for ( int row = endingChordRow + 1; row < pattern.rows; row++ ) {
-            const double fall = std::pow( 10.0, -endingDecayDb * ( row - endingChordRow ) / 20.0 );
+            const int early = std::min( row - endingChordRow, rowsPerChord );
+            const int late = row - endingChordRow - early;
+            const double fall = std::pow( 10.0, -( endingDecayDb * early + endingLateDecayDb * late ) / 20.0 );
             pattern.At( row, voice.channel ).volume = Volume( static_cast<int>( std::lround( voice.volume * fall ) ) );
         }
         pattern.At( lastRow, voice.channel ).effect = effectVolumeSlide;
@@ -922,6 +939,21 @@ XmPattern MakePattern( const Section &section, int position, Voicing &voicing ) 
         StrikeHalfTimeSnares( pattern, section.level * mixGain );
     }
     return pattern;
+}
+
+// The greetings' positions in rows twice as long: the speed set on their first row, and set back
+// on the first row after them, on the kick's channel, which carries no other effect there.
+const int firstGreeting = 9;
+const int afterGreetings = 12;
+const int greetingSpeed = 12;           // ticks per row: 240 ms a row, a beat (a greeting) a second
+
+void SlowGreetings( XmModule &module ) {
+    for ( const auto &change : { std::make_pair( firstGreeting, greetingSpeed ), std::make_pair( afterGreetings, speed ) } ) {
+        XmCell &cell = module.patterns[module.orders[change.first]].At( 0, channelKick );
+        assert( cell.effect == 0 );
+        cell.effect = effectTempo;
+        cell.param = change.second;
+    }
 }
 
 // Position 25, where the demo ends in its first frame: nothing in it is heard, only silent
@@ -1087,6 +1119,7 @@ XmModule MakeSong( const SoundFont &font ) {
     }
     module.patterns.push_back( MakeCoda() );
     module.orders.push_back( position );
+    SlowGreetings( module );
     TiePads( module );
     EndNotesBeforeTheNext( module );
     return module;
