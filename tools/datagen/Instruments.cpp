@@ -147,7 +147,7 @@ const double mixerRate = 44100.0;               // Hz, the output the mixer step
 const double highestHeard = 20000.0;            // Hz, the band kept at the instrument's highest note
 const int sincTaps = 32;                        // frames each side of the resampling kernel, at the source's rate
 const double snareTop = 9000.0;                 // Hz, where the snare is rounded off
-const double cymbalTop = 12000.0;               // Hz, where the hats and the crash are rounded off
+const double cymbalTop = 16000.0;               // Hz, where the hats and the crash are rounded off
 const double fadeShare = 0.25;                  // of a one-shot's frames, faded out at its end
 
 struct FontVoice {
@@ -332,8 +332,8 @@ XmInstrument Sampled( const char *name, const SoundFont &font, const FontVoice &
     return instrument;
 }
 
-// Lead: two sawtooths and a square, slightly detuned, with a delayed vibrato. Its envelope, at
-// four fifths of full volume, swells in over four ticks: the player steps a voice's volume once a tick, and a louder
+// Lead: two sawtooths and a square, slightly detuned, with a delayed vibrato. Its envelope
+// swells in over four ticks: the player steps a voice's volume once a tick, and a louder
 // step on a waveform this bright stands out of the mix as a click.
 XmInstrument MakeLead() {
     const int cycle = 64 * oversampling;
@@ -346,7 +346,7 @@ XmInstrument MakeLead() {
         partials.push_back( { periods * h, 0.5 / h, 0.0 } );
     }
     XmInstrument lead = Tonal( "lead", Additive( cycle * periods, partials, 2.6 ), cycle, Note( 7, 0 ) );
-    lead.volumeEnvelope.points = { { 0, 0 }, { 4, 51 }, { 16, 40 } };
+    lead.volumeEnvelope.points = { { 0, 0 }, { 4, 64 }, { 16, 50 } };
     lead.volumeEnvelope.sustain = 2;
     lead.fadeout = quickFadeout;
     lead.vibratoSweep = 24;
@@ -394,9 +394,9 @@ std::vector<XmInstrument> MakeInstruments( const SoundFont &font ) {
     std::vector<XmInstrument> instruments = {
         Sampled( "kick", font, { 128, 16, 35, c4, c4, 0.23, true, highestHeard, 2.0, 37.0 } ),
         Sampled( "snare", font, { 128, 16, 38, c4, c4, 0.4, true, snareTop, 4.0, 0.0, -4.0 } ),
-        Sampled( "closed hat", font, { 128, 0, 42, c4, c4, 0.2, true, cymbalTop, 2.0, 0.0, -5.0 } ),
-        Sampled( "open hat", font, { 128, 0, 46, c4, c4, 0.5, true, cymbalTop, 2.0, 0.0, -5.0 } ),
-        Sampled( "crash", font, { 128, 0, 49, c4, c4, 2.2, true, cymbalTop, 0.0, 0.0, -5.0 } ),
+        Sampled( "closed hat", font, { 128, 0, 42, c4, c4, 0.2, true, cymbalTop, 2.0, 0.0, 0.0 } ),
+        Sampled( "open hat", font, { 128, 0, 46, c4, c4, 0.5, true, cymbalTop, 2.0, 0.0, 0.0 } ),
+        Sampled( "crash", font, { 128, 0, 49, c4, c4, 2.2, true, cymbalTop, 0.0, 0.0, 0.0 } ),
         Sampled( "bass", font, { 0, 33, 38, Note( 1, 4 ), Note( 4, 0 ), 1.6, false, highestHeard, 5.0, 32.0 } ),
         Sampled( "pad", font, { 0, 48, 60, Note( 3, 4 ), Note( 5, 7 ), 3.0, false, highestHeard, 3.5, 0.0, -4.0 } ),
         Sampled( "pluck", font, { 0, 2, 72, Note( 4, 4 ), Note( 7, 0 ), 1.0, false, highestHeard, 3.5, 0.0, -5.0 } ),
@@ -405,14 +405,11 @@ std::vector<XmInstrument> MakeInstruments( const SoundFont &font ) {
         MakeRiser(),
         MakeLead(),
         Sampled( "tom", font, { 128, 0, 50, Note( 3, 5 ), c4, 0.6, true, highestHeard, 3.0, 38.0 } ),
-        Sampled( "shaker", font, { 128, 0, 70, c4, c4, 0.1, true, cymbalTop, 2.5, 0.0, -5.0 } ),
+        Sampled( "shaker", font, { 128, 0, 70, c4, c4, 0.1, true, cymbalTop, 2.5, 0.0, 0.0 } ),
     };
     Hold( instruments[instrumentBass - 1], bassFadeout );
     Hold( instruments[instrumentPad - 1], 700 );
     Hold( instruments[instrumentPluck - 1], quickFadeout );
-    // The pluck and the lead (below) at four fifths of full volume: their upper harmonics carry the
-    // mix's middle, which stands forward of the bass at the same pattern volumes.
-    instruments[instrumentPluck - 1].volumeEnvelope.points = { { 0, 51 }, { 1, 51 } };
     Hold( instruments[instrumentTom - 1], quickFadeout );
     XmInstrument &bell = instruments[instrumentBell - 1];
     bell.volumeEnvelope.points = { { 0, 64 }, { 10, 48 }, { 40, 24 }, { 80, 10 }, { 140, 0 } };
