@@ -14,11 +14,12 @@ demo_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-imag
 # Packages the test suite needs on top: unit tests, a virtual X server with the core fonts that
 # SDL's message box draws its text in (only a recommendation of the server's packages), screenshots,
 # players, Python's numpy and Pillow for the measuring scripts under tools/measure, and the sound
-# servers the output's latency is read from (PulseAudio, and PipeWire's with its session bus), and
-# debootstrap for the Linux archive's test (which also needs the SDL 2 headers below).
+# servers the output's latency is read from (PulseAudio, and PipeWire's with its session bus),
+# debootstrap for the Linux archive's test (which also needs the SDL 2 headers below), and git,
+# whose last commit dates the files of the release's archives that the tests pack.
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool x11-utils openbox imagemagick
                sox ffmpeg openmpt123 xmp unzip clang libclang-rt-14-dev python3-numpy python3-pil
-               pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus patchelf debootstrap)
+               pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus patchelf debootstrap git)
 
 # Packages of the browser build and its tests: emscripten, Chromium and Firefox, PulseAudio (a
 # private server for Firefox's sound), Python for the page's web server and the browser drivers,

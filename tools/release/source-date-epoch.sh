@@ -11,6 +11,9 @@ if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$root" ] && git -C "$root" rev
 elif [ -f "$root/source-date-epoch.txt" ]; then
     tr -d '[:space:]' <"$root/source-date-epoch.txt"
     echo
+elif [ -e "$root/.git" ] && ! command -v git >/dev/null; then
+    echo "source-date-epoch: $root is a git tree, but git is not installed (apt-get install git)" >&2
+    exit 1
 else
     echo "source-date-epoch: $root is neither a git tree nor an unpacked source archive" >&2
     exit 1
