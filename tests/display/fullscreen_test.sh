@@ -56,18 +56,23 @@ wait_for_placement "$window" 768x768 || fail "the window did not open at 768x768
 sleep 1
 press "$window" F11
 wait_for_placement "$window" "0,0 1920x1080" || fail "F11 did not make the window cover the screen"
-sleep 1
-import -window root "$shots/fullscreen.png" || fail "no screenshot"
 # The picture at 4x, the largest whole multiple of 256 on 1080 lines: 1024x1024 at (448, 28),
-# black bars on every side, every 4x4 block of one colour.
-convert "$shots/fullscreen.png" -crop 1024x1024+448+28 +repage picture.png
+# black bars on every side, every 4x4 block of one colour. The opening's picture is dark grain
+# that takes its time to reach every edge (longer on a slow build): screenshots until it has.
+edges=""
+for _ in $(seq 1 20); do
+    sleep 0.5
+    import -window root "$shots/fullscreen.png" || fail "no screenshot"
+    convert "$shots/fullscreen.png" -crop 1024x1024+448+28 +repage picture.png
+    edges=""
+    for crop in 4x1024+0+0 4x1024+1020+0 1024x4+0+0 1024x4+0+1020; do
+        edges+=" $(convert picture.png -crop $crop +repage -format '%[fx:maxima]' info:)"
+    done
+    [[ " $edges " != *" 0 "* ]] && break
+done
 convert "$shots/fullscreen.png" -fill black -draw 'rectangle 448,28 1471,1051' bars.png
 bars=$(convert bars.png -format '%[fx:maxima]' info:)
 [ "$bars" = 0 ] || fail "the bars around the 1024x1024 picture are not black (maximum $bars)"
-edges=""
-for crop in 1x1024+0+0 1x1024+1023+0 1024x1+0+0 1024x1+0+1023; do
-    edges+=" $(convert picture.png -crop $crop +repage -format '%[fx:maxima]' info:)"
-done
 [[ " $edges " != *" 0 "* ]] || fail "an edge of the 1024x1024 picture is black (maxima$edges): not 4x centred"
 convert picture.png -filter point -resize 256x256 -filter point -resize 1024x1024 blocks.png
 differing=$(compare -metric AE picture.png blocks.png null: 2>&1)
