@@ -2,16 +2,30 @@
 # platform, keys, options, the files it writes, credits, then the licences of the third-party
 # parts with their texts. Sourced by the packaging scripts.
 
-# readme_intro VERSION PLATFORM: what the demo is, for the archive of PLATFORM.
+# song_length DATA_PAK: how long the demo runs, to its last scene, as the module in DATA_PAK
+# times it: "2 minutes 26 seconds".
+song_length() {
+    local tools last ms
+    tools=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    last=$(sed -n 's/^const int lastPosition = \([0-9]*\);.*/\1/p' "$tools/../src/demo/LastPosition.h")
+    ms=$(python3 "$tools/measure/song_timing.py" "$1" | sed -n "$((last + 1))p")
+    local seconds=$(((ms + 500) / 1000))
+    echo "$((seconds / 60)) minutes $((seconds % 60)) seconds"
+}
+
+# readme_intro VERSION PLATFORM: what the demo is, for the archive of PLATFORM (the build's
+# data.pak, $build/data.pak, gives its length).
 readme_intro() {
+    local length
+    length=$(song_length "$build/data.pak")
     cat <<TEXT
 Orbivolta $1 - $2
 $(printf '%*s' $((13 + ${#1} + ${#2})) '' | tr ' ' '=')
 
 A real-time audiovisual demo: a 256x256 picture, a tracker module and, in step with the music,
 a fixed sequence of scenes (a jittered feedback rotate-and-zoom, blended pictures, bitmap-font
-texts). It ends by itself at the music's last scene (about 3 minutes 12 seconds) and prints its
-average frame rate. All its data is in one archive, data.pak.
+texts). It ends by itself at the music's last scene, after $length, and
+prints its average frame rate. All its data is in one archive, data.pak.
 
 TEXT
 }
