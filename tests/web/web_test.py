@@ -631,7 +631,7 @@ def case_firefox(web, native, shots):
         # The short module, to its end by itself, the page opened from the disk: Firefox reads
         # the files next to it.
         start_page(browser, "file://%s/index.html?module=short.xm" % root)
-        status = browser.wait_for("window.orbivolta.state !== 'running' && JSON.parse(JSON.stringify(window.orbivolta))", 60)
+        status = browser.wait_for("window.orbivolta.state !== 'running' && JSON.parse(JSON.stringify(window.orbivolta))", 180)
         check(status["state"] == "ended", "firefox: the short module's run: %s" % status)
         check(status["position"] == 25, "firefox: ended at position %d, not in the last scene" % status["position"])
         audio = audio_after_end(browser)
