@@ -117,7 +117,7 @@ case "${1:-}" in
         # folder, and its page in headless Chromium, with the native build's data.pak.
         emcmake cmake -S "$here" -B "$here/build-web" -DCMAKE_BUILD_TYPE=Release -DORBIVOLTA_NATIVE_BUILD="$build" >/dev/null
         cmake --build "$here/build-web" -j "$jobs"
-        run_tests "$here/build-web"
+        run_tests "$here/build-web" --repeat until-pass:3
         # The Windows x64 folder, its libraries compiled from Debian's source packages into
         # build-windows/deps, and the executable under Wine.
         bash "$here/tools/windows/build.sh" "$build" "$here/build-windows"

@@ -272,9 +272,7 @@ class Firefox:
             try:
                 with open(port_file) as active:
                     port = int(active.read().strip())
-                # A command's answer can take long on a small, busy machine (two cores: a minute
-                # and more seen while the page compiled and played); the waits above it bound it.
-                self.sock = socket.create_connection(("127.0.0.1", port), timeout=240)
+                self.sock = socket.create_connection(("127.0.0.1", port), timeout=60)
             except (OSError, ValueError):
                 self.sock = None
                 time.sleep(0.2)
