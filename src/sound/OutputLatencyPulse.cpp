@@ -257,8 +257,8 @@ private:
     // the graph's and the device's. So a silent stream of our own, set up as SDL's is and
     // played to the default sink (where SDL's stream plays), is asked for it at every reading.
     // It writes nothing (no prebuffering: it runs empty), so it adds no sound.
-    void StartProbe( const pa_sample_spec &spec, uint32_t tlengthBytes ) {
-        probe = pulse.streamNew( context, probeName, &spec, nullptr );
+    void StartProbe( const pa_sample_spec &format, uint32_t tlengthBytes ) {
+        probe = pulse.streamNew( context, probeName, &format, nullptr );
         if ( probe == nullptr ) {
             probeFailed = true;
             return;
