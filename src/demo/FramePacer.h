@@ -8,7 +8,8 @@
 struct FramePacer {
     // The period of refreshRate (Hz); 60 Hz when it is 0 or less (unknown).
     explicit    FramePacer( int refreshRate );
-    // Once per frame after it is presented: sleeps until the next deadline.
+    // Once per frame after it is presented: sleeps until the next deadline (in the browser
+    // nothing: the page's animation frame paces every frame).
     void        Wait();
     // The next deadline for a frame that ends at now (steady clock, ns): Wait's arithmetic.
     int64_t     Advance( int64_t now );

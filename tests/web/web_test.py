@@ -8,8 +8,9 @@ Cases:
   scenes   the canvas at a moment of the face scene and of the eye scene looks like the native
            capture's frame of the same song moment (by structure, see Compare).
   damaged  a damaged data.pak gives on the page the message the native demo prints.
-  short    the short test module, read in place of the archive's, runs to the last scene and
-           the page reports the end and the exit line.
+  short    the short test module, read in place of the archive's and run with --paced (which the
+           browser's animation frame makes a no-op), runs to the last scene and the page reports
+           the end and the exit line, with no error.
   tga      a data.pak whose font picture is a TGA (read by SDL_image's reader after the BMP
            reader refuses it) plays the short module to its end as the native demo does.
   visitor  the page's states in Chromium: title and prompt, the icon served (no failed request),
@@ -282,7 +283,9 @@ def case_short(web, native, shots):
     with open(module, "rb") as source:
         data = source.read()
     with Server(prepare(web, {"short.xm": data})) as server, Browser() as browser:
-        start_page(browser, server.url + "index.html?autostart&module=short.xm", click=False)
+        # Paced: in the browser every frame waits for the page's animation frame already, so the
+        # option changes nothing there (it must neither stop the page nor slow it).
+        start_page(browser, server.url + "index.html?autostart&module=short.xm&args=--paced", click=False)
         status = browser.wait_for("window.orbivolta.state !== 'running' && window.orbivolta", 40)
         browser.screenshot(os.path.join(shots, "web-short-end.png"))
     positions = sorted({int(text.split()[1]) for kind, text in browser.console if text.startswith("position ")})
@@ -290,6 +293,7 @@ def case_short(web, native, shots):
     check(status["state"] == "ended", "the short module's run: %s" % status)
     check(status["position"] == 25 or 25 in positions, "the last scene (position 25) was not reached")
     check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]), "no exit line")
+    check(not status["errors"], "errors: %s" % status["errors"])
 
 
 def short_module(native):
