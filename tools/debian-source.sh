@@ -8,6 +8,22 @@
 #   log      the file the build steps' output goes to
 #   cc, ar   the C compiler and the archiver of the target
 
+# path_without_spaces FOLDER: FOLDER itself, or where its path has a space or a tab (which
+# autoconf's configure, libtool and pkg-config's flags do not survive), a link to it without
+# one, under the temporary folder and named after FOLDER, so every run and the build that
+# reads the .pc files find the same link. Printed.
+path_without_spaces() {
+    case $1 in
+        *[[:space:]]*)
+            local link
+            link=${TMPDIR:-/tmp}/orbivolta-deps-$(printf '%s' "$1" | md5sum | cut -c1-12)
+            ln -sfn "$1" "$link"
+            echo "$link"
+            ;;
+        *) echo "$1" ;;
+    esac
+}
+
 # Runs a build step with its output in the log; on failure shows the log's end.
 quietly() {
     if ! "$@" >>"$log" 2>&1; then

@@ -22,6 +22,7 @@ cc=gcc
 ar=ar
 
 source "$here/../debian-source.sh"
+prefix=$(path_without_spaces "$prefix")
 mkdir -p "$prefix/lib"
 
 if [ ! -f "$prefix/lib/libSDL2-2.0.so.0" ]; then

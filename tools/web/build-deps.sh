@@ -16,6 +16,7 @@ cc=emcc
 ar=emar
 
 source "$here/../debian-source.sh"
+prefix=$(path_without_spaces "$prefix")
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
 
 build_zlib_and_minizip

@@ -18,6 +18,7 @@ cc=$host-gcc
 ar=$host-ar
 
 source "$here/../debian-source.sh"
+prefix=$(path_without_spaces "$prefix")
 mkdir -p "$prefix/bin" "$prefix/include" "$prefix/lib/pkgconfig"
 
 build_zlib_and_minizip
