@@ -278,6 +278,7 @@ git_tree() {
 collect_debian_sources() {
     local into=$1 file list name version
     local cache=$build/release-sources
+    local -A told=()
     for file in "$windows"/deps/src/* "$web"/deps/src/* "$root"/debian-sources/*; do
         case "$file" in
             *.dsc|*.tar.*|*.diff.gz) cp -n "$file" "$into/" ;;
@@ -291,8 +292,18 @@ collect_debian_sources() {
             whole_source "$into" "$dsc" && continue
             if ! whole_source "$cache" "$dsc"; then
                 mkdir -p "$cache"
-                (cd "$cache" && apt-get source --download-only "$name=$version" >/dev/null 2>&1) ||
-                    { echo "release: the Debian source package $name $version could not be fetched: left out" >&2; continue; }
+                if ! (cd "$cache" && apt-get source --download-only "$name=$version" >/dev/null 2>&1); then
+                    # Said once, though several builds may name the package.
+                    if [ -z "${told[$name]:-}" ]; then
+                        told[$name]=1
+                        if [ -f "$into/$dsc" ]; then
+                            echo "release: the Debian source package $name $version is not whole on the mirror: what a build fetched of it is included" >&2
+                        else
+                            echo "release: the Debian source package $name $version could not be fetched: left out" >&2
+                        fi
+                    fi
+                    continue
+                fi
             fi
             cp -n "$cache/$dsc" "$into/"
             for file in $(source_files "$cache/$dsc"); do
