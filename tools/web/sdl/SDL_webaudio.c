@@ -63,23 +63,28 @@ EM_JS(int, WebAudioOpen, (int rate, int frames, int channels, int sixteen, int l
     var web = { context: context, node: null, player: worklet ? 1 : 2, posted: 0, requests: 0, starved: 0,
                 latencyUs: -1, latencySource: 0, outputDelayMs: -1, stampDelayMs: -1, outputLatencyMs: -1 };
     var settledSeconds = 2;
+    /* Firefox answers outputLatency by asking its sound server while it holds its audio graph's
+       lock, which the audio callback takes too, and builds getOutputTimestamp() from two such
+       reads (its stamp then says no more than outputLatency). A callback arriving during a read
+       can wait on that lock while the read waits on the callback: the page's thread stops for
+       good (seen on two busy cores, most often as the stream starts). There the stamp is not
+       read, and outputLatency only until it first answers, once settled. */
+    var lockedLatency = navigator.userAgent.indexOf('Firefox/') >= 0;
     Module['webAudio'] = web;
 
     /* What the context holds beyond the player: seconds, and how it was found. Of the output
        timestamp's delay and the reported latencies the larger counts: a browser may map the
        timestamp to the rendered frame (0 delay) while it reports outputLatency, or the reverse.
-       outputLatency is read only once the context has played for a while: Firefox asks its sound
-       server once, at the first read, and keeps that answer, which while the stream is still
-       filling says anything from 17 to 50 ms; settled, 42 to 49 on PulseAudio. */
+       outputLatency is read only once the context has played for a while: while the stream is
+       still filling Firefox's says anything from 17 to 50 ms; settled, 42 to 49 on PulseAudio. */
     function outputDelay() {
         var best = [context.baseLatency > 0 ? context.baseLatency : 0, 3];
         if (context.currentTime >= settledSeconds) {
-            web.outputLatencyMs = (context.outputLatency || 0) * 1000;
-            if (context.outputLatency > 0 && context.outputLatency + best[0] > best[0]) {
-                best = [context.outputLatency + best[0], 2];
-            }
+            if (!lockedLatency || !(web.outputLatencyMs > 0)) web.outputLatencyMs = (context.outputLatency || 0) * 1000;
+            var latency = web.outputLatencyMs / 1000;
+            if (latency > 0 && latency + best[0] > best[0]) best = [latency + best[0], 2];
         }
-        if (context.getOutputTimestamp) {
+        if (context.getOutputTimestamp && !lockedLatency) {
             var stamp = context.getOutputTimestamp();
             if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
                 var heard = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
