@@ -606,9 +606,9 @@ def case_served(web, native, shots):
 
 
 # Counts the page's reads of Firefox's outputLatency and getOutputTimestamp() (two reads of
-# outputLatency each) in window.latencyReads. Firefox asks its sound server for each while holding
-# its audio graph's lock, and an audio callback arriving meanwhile can stop the page's thread for
-# good: the driver leaves the stamp unread and reads outputLatency once.
+# outputLatency each) in window.latencyReads. On Linux Firefox asks its sound server for each
+# while holding its audio graph's lock, and an audio callback arriving meanwhile can stop the
+# page's thread for good: the driver reads neither there.
 COUNT_LATENCY_READS = """(() => {
   const reads = window.latencyReads = { outputLatency: 0, getOutputTimestamp: 0 };
   const proto = AudioContext.prototype, latency = Object.getOwnPropertyDescriptor(proto, 'outputLatency');
@@ -642,7 +642,7 @@ def case_firefox(web, native, shots):
         check_latency(status, "firefox")
         reads = browser.evaluate("window.latencyReads")
         print("firefox: the page read outputLatency %(outputLatency)d times, getOutputTimestamp() %(getOutputTimestamp)d" % reads)
-        check(reads["getOutputTimestamp"] == 0 and 1 <= reads["outputLatency"] <= 3,
+        check(reads == {"outputLatency": 0, "getOutputTimestamp": 0},
               "firefox: the page read outputLatency %(outputLatency)d times, getOutputTimestamp() %(getOutputTimestamp)d" % reads)
         check(status["args"][:4] == ["--sync", "heard", "--av-offset", "-%d" % CANVAS_DELAY_MS["firefox"]],
               "firefox: the page starts the demo with %s" % status["args"])
