@@ -649,10 +649,9 @@ def case_firefox(web, native, shots):
         browser.screenshot(os.path.join(shots, "web-firefox-playing.png"))
         check_served(browser, server, "firefox")
 
-        # The short module, to its end by itself. (Opened from the disk, Firefox plays it too, but
-        # on two busy cores its Marionette sometimes stops answering there: served, as a visitor
-        # gets it.)
-        start_page(browser, server.url + "index.html?module=short.xm")
+        # The short module, to its end by itself, the page opened from the disk: Firefox reads
+        # the files next to it.
+        start_page(browser, "file://%s/index.html?module=short.xm" % root)
         status = browser.wait_for("window.orbivolta.state !== 'running' && JSON.parse(JSON.stringify(window.orbivolta))", 60)
         check(status["state"] == "ended", "firefox: the short module's run: %s" % status)
         check(status["position"] == 25, "firefox: ended at position %d, not in the last scene" % status["position"])
