@@ -257,6 +257,7 @@ class Firefox:
                 prefs.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
         self.console = []
         self.next_id = 0
+        self.stalled = False   # a command went unanswered: Firefox is killed, not asked to quit
         self.process = subprocess.Popen(
             [find_firefox(), "--marionette", "--headless", "-no-remote", "-profile", self.profile,
              "--width", str(width), "--height", str(height), "about:blank"],
@@ -281,13 +282,15 @@ class Firefox:
         self.command("WebDriver:NewSession", capabilities={"alwaysMatch": {"acceptInsecureCerts": True}})
 
     def close(self):
-        try:
-            if self.sock is not None:
+        if self.sock is not None and not self.stalled:
+            try:
                 self.command("Marionette:Quit", flags=["eForceQuit"])
-            self.process.wait(timeout=10)
-        except Exception:
+                self.process.wait(timeout=10)
+            except Exception:
+                pass
+        if self.process.poll() is None:
             self.process.kill()
-            self.process.wait()
+        self.process.wait()
         if self.sock is not None:
             self.sock.close()
         shutil.rmtree(self.profile, ignore_errors=True)
@@ -319,7 +322,11 @@ class Firefox:
         data = json.dumps([0, self.next_id, name, params]).encode()
         self.sock.sendall(b"%d:%s" % (len(data), data))
         while True:
-            reply = self._read_message()
+            try:
+                reply = self._read_message()
+            except socket.timeout:
+                self.stalled = True
+                raise TimeoutError("firefox: no answer to %s within %s s" % (name, self.sock.gettimeout()))
             if isinstance(reply, list) and reply[0] == 1 and reply[1] == self.next_id:
                 if reply[2]:
                     raise RuntimeError("%s: %s" % (name, reply[2]))

@@ -75,9 +75,11 @@ def prepare(web, extra):
     return root
 
 
-def start_page(browser, url, click=True):
+def start_page(browser, url, click=True, before_click=None):
     browser.open(url)
     browser.wait_for("window.orbivolta && window.orbivolta.state !== 'loading'", 30)
+    if before_click:
+        browser.evaluate(before_click)
     if click:
         text = browser.evaluate("document.getElementById('prompt').textContent")
         check(text == "Click to start", "the overlay says %r" % text)
@@ -607,6 +609,21 @@ def case_served(web, native, shots):
     shutil.rmtree(root, ignore_errors=True)
 
 
+# Counts the page's reads of Firefox's outputLatency and getOutputTimestamp() (two reads of
+# outputLatency each) in window.latencyReads. On Linux Firefox asks its sound server for each
+# while holding its audio graph's lock, and an audio callback arriving meanwhile can stop the
+# page's thread for good: the driver reads neither there.
+COUNT_LATENCY_READS = """(() => {
+  const reads = window.latencyReads = { outputLatency: 0, getOutputTimestamp: 0 };
+  const proto = AudioContext.prototype, latency = Object.getOwnPropertyDescriptor(proto, 'outputLatency');
+  Object.defineProperty(proto, 'outputLatency', { configurable: true,
+                                                  get() { reads.outputLatency += 1; return latency.get.call(this); } });
+  const stamp = proto.getOutputTimestamp;
+  proto.getOutputTimestamp = function () { reads.getOutputTimestamp += 1; return stamp.call(this); };
+  return true;
+})()"""
+
+
 def case_firefox(web, native, shots):
     module = os.path.join(tempfile.mkdtemp(prefix="orbivolta-short-"), "short.xm")
     subprocess.run([os.path.join(native, "tools", "datagen"), "--short-module", module], check=True,
@@ -617,7 +634,7 @@ def case_firefox(web, native, shots):
     with Server(root) as server, PrivateSound() as sound, Firefox(env=sound.env) as browser:
         # The demo's own song: its position follows the sound. Firefox's audio runs some 1.7 s
         # after the first frame; the song waits for it.
-        start_page(browser, server.url + "index.html")
+        start_page(browser, server.url + "index.html", before_click=COUNT_LATENCY_READS)
         first = browser.wait_for("(s => s.audio === 'running' && s.position >= 0 && s.requests > 4 && s)"
                                  "(JSON.parse(JSON.stringify(window.orbivolta)))", 20)
         time.sleep(4)
@@ -627,15 +644,18 @@ def case_firefox(web, native, shots):
         print("firefox: song advanced %d ms while the clock advanced %d ms" % (played, clocked))
         check(played > 0 and abs(played - clocked) < 400, "firefox: song advanced %d ms, clock %d ms" % (played, clocked))
         check_latency(status, "firefox")
+        reads = browser.evaluate("window.latencyReads")
+        print("firefox: the page read outputLatency %(outputLatency)d times, getOutputTimestamp() %(getOutputTimestamp)d" % reads)
+        check(reads == {"outputLatency": 0, "getOutputTimestamp": 0},
+              "firefox: the page read outputLatency %(outputLatency)d times, getOutputTimestamp() %(getOutputTimestamp)d" % reads)
         check(status["args"][:4] == ["--sync", "heard", "--av-offset", "-%d" % CANVAS_DELAY_MS["firefox"]],
               "firefox: the page starts the demo with %s" % status["args"])
         browser.screenshot(os.path.join(shots, "web-firefox-playing.png"))
         check_served(browser, server, "firefox")
 
-        # The short module, to its end by itself. (Opened from the disk, Firefox plays it too, but
-        # on two busy cores its Marionette sometimes stops answering there: served, as a visitor
-        # gets it.)
-        start_page(browser, server.url + "index.html?module=short.xm")
+        # The short module, to its end by itself, the page opened from the disk: Firefox reads
+        # the files next to it.
+        start_page(browser, "file://%s/index.html?module=short.xm" % root)
         status = browser.wait_for("window.orbivolta.state !== 'running' && JSON.parse(JSON.stringify(window.orbivolta))", 60)
         check(status["state"] == "ended", "firefox: the short module's run: %s" % status)
         check(status["position"] == 25, "firefox: ended at position %d, not in the last scene" % status["position"])

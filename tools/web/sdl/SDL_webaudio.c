@@ -13,8 +13,8 @@
    output delay, the larger of what getOutputTimestamp() maps and outputLatency + baseLatency.
    It keeps the measurement in Module.webAudio.latencyUs, the way the delay was found in
    Module.webAudio.latencySource (1: the output timestamp, 2: outputLatency + baseLatency,
-   3: baseLatency alone) and which node plays in Module.webAudio.player (1: the worklet, 2: the
-   script processor). */
+   3: baseLatency alone, 4: Firefox's usual delay on Linux + baseLatency, see below) and which
+   node plays in Module.webAudio.player (1: the worklet, 2: the script processor). */
 #include "SDL_config.h"
 
 #include <emscripten.h>
@@ -63,23 +63,34 @@ EM_JS(int, WebAudioOpen, (int rate, int frames, int channels, int sixteen, int l
     var web = { context: context, node: null, player: worklet ? 1 : 2, posted: 0, requests: 0, starved: 0,
                 latencyUs: -1, latencySource: 0, outputDelayMs: -1, stampDelayMs: -1, outputLatencyMs: -1 };
     var settledSeconds = 2;
+    /* Firefox reads outputLatency by asking its sound server, holding its audio graph's lock all
+       the while, and makes getOutputTimestamp() of two such reads (so its stamp says nothing that
+       outputLatency does not). On Linux the server runs the audio callback under PulseAudio's
+       lock, the one that request waits for, and the callback needs the graph's lock: a callback
+       that comes during a read waits for ever, and so does the page's thread (on two busy cores
+       one run in two hung with a read at every request, one in fifteen with one read 2 s in).
+       So Firefox's stamp is never read; on Linux neither is its outputLatency, the delay taken
+       as the 48 ms it reads there settled (42 to 50); elsewhere outputLatency is read until it
+       first answers. */
+    var firefox = navigator.userAgent.indexOf('Firefox/') >= 0;
+    var firefoxLinux = firefox && navigator.userAgent.indexOf('Linux') >= 0;
+    var firefoxLinuxDelay = 0.048;
     Module['webAudio'] = web;
 
     /* What the context holds beyond the player: seconds, and how it was found. Of the output
        timestamp's delay and the reported latencies the larger counts: a browser may map the
        timestamp to the rendered frame (0 delay) while it reports outputLatency, or the reverse.
-       outputLatency is read only once the context has played for a while: Firefox asks its sound
-       server once, at the first read, and keeps that answer, which while the stream is still
-       filling says anything from 17 to 50 ms; settled, 42 to 49 on PulseAudio. */
+       outputLatency is read only once the context has played for a while: while the stream is
+       still filling Firefox's says anything from 17 to 50 ms; settled, 42 to 50 on PulseAudio. */
     function outputDelay() {
         var best = [context.baseLatency > 0 ? context.baseLatency : 0, 3];
+        if (firefoxLinux) return [best[0] + firefoxLinuxDelay, 4];
         if (context.currentTime >= settledSeconds) {
-            web.outputLatencyMs = (context.outputLatency || 0) * 1000;
-            if (context.outputLatency > 0 && context.outputLatency + best[0] > best[0]) {
-                best = [context.outputLatency + best[0], 2];
-            }
+            if (!firefox || !(web.outputLatencyMs > 0)) web.outputLatencyMs = (context.outputLatency || 0) * 1000;
+            var latency = web.outputLatencyMs / 1000;
+            if (latency > 0 && latency + best[0] > best[0]) best = [latency + best[0], 2];
         }
-        if (context.getOutputTimestamp) {
+        if (context.getOutputTimestamp && !firefox) {
             var stamp = context.getOutputTimestamp();
             if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
                 var heard = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
