@@ -806,6 +806,7 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
 // of it, where the demo ends at the next position. The kick's beat rows stay marked by silent
 // hits.
 const int endingRows = 32;
+const double endingHush = 0.3;          // the bar before the chord, 10 dB down but for the pad, so that the chord lands
 const double endingDecayDb = 0.3;       // the held voices' fall a row in the first bar of the chord
 const double endingLateDecayDb = 1.0;   // and in the second, to near silence by the last row
 const int endingFade = 0x0A;            // A0A in the last row: 10 down a tick, silent within two ticks
@@ -837,6 +838,7 @@ void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     }
     const Chord &chord = FindChord( "Am" );
     PlaceCrash( pattern, endingChordRow, 50 );
+    Hit( pattern, endingChordRow, channelSnare, instrumentSnare, 64 );
     Strike( pattern, endingChordRow, channelBass, Note( chord.root ), instrumentBass, 60 );
     // The bell spreads the chord upwards, a row a note, each left ringing on a channel of its own.
     const int strum[][2] = { { channelBell, Note( "A5" ) }, { channelEcho, Note( "C6" ) }, { channelArp, Note( "E6" ) },
@@ -867,6 +869,20 @@ void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
         }
         pattern.At( lastRow, voice.channel ).effect = effectVolumeSlide;
         pattern.At( lastRow, voice.channel ).param = endingFade;
+    }
+}
+
+// The bar before the last chord quieter but for the pad, whose chord is tied into the last
+// one (its volume left as it is, so the tie's slide ends where the chord's own volume begins).
+void Hush( XmPattern &pattern, int first, int last ) {
+    for ( int row = first; row < last; row++ ) {
+        for ( int channel = 0; channel < pattern.channels; channel++ ) {
+            XmCell &cell = pattern.At( row, channel );
+            if ( channel != channelPadLow && channel != channelPadMid && channel != channelPadHigh && cell.volume >= 0x10 &&
+                 cell.volume <= 0x50 ) {
+                cell.volume = Volume( static_cast<int>( std::lround( ( cell.volume - 0x10 ) * endingHush ) ) );
+            }
+        }
     }
 }
 
@@ -932,6 +948,7 @@ XmPattern MakePattern( const Section &section, int position, Voicing &voicing ) 
     if ( section.drums == Drums::outroFade ) {
         voicing = VoiceLead( FindChord( "Am" ), voicing, Note( section.centre ) );
         PlaceEnding( pattern, voicing );
+        Hush( pattern, pattern.rows - endingRows - rowsPerChord, pattern.rows - endingRows );
     }
     ScaleVolumes( pattern, section.level * mixGain );
     Layer( pattern );
@@ -1093,6 +1110,45 @@ void EndNotesBeforeTheNext( XmModule &module ) {
     }
 }
 
+// The last beat before the face cuts in and before the credits' drop is a break: every voice
+// but the pad falls silent, so the next position's first row lands from a hush. The notes of the break
+// keep their rows at volume 0 (which notes start where is left as it was: the player draws the
+// pictures' random numbers in that order); what still sounds slides down to silence over the
+// break's first two rows (a faster slide steps the volume down hard enough at its first tick
+// to click), but for the pad's chord, which goes on, tied and quiet, and swells back within the
+// second row after the break: its volume there is the most the volume column holds, so the
+// slide up ends where the pad would have been.
+const int breakBefore[] = { 3, 16 };    // the positions after a break
+const int volumeColumnSlideDown = 0x60; // volume column: down by x a tick
+const int volumeColumnSlideUp = 0x70;   // up by x a tick
+const int breakFade = 8;                // down a tick over the break's first two rows: 80 in all
+const int breakFadeRows = 2;
+const int padBreakFade[breakFadeRows] = { 7, 4 };      // the pad from 64 to 9, 17 dB down: it holds the break
+
+void PlaceBreaks( XmModule &module ) {
+    for ( int next : breakBefore ) {
+        XmPattern &pattern = module.patterns[module.orders[next - 1]];
+        XmPattern &after = module.patterns[module.orders[next]];
+        const int first = pattern.rows - rowsPerBeat;
+        for ( int channel = 0; channel < module.channels; channel++ ) {
+            for ( int row = first; row < pattern.rows; row++ ) {
+                XmCell &cell = pattern.At( row, channel );
+                if ( cell.note >= 1 && cell.note < keyOff ) {
+                    cell.volume = Volume( 0 );
+                } else if ( row < first + breakFadeRows ) {
+                    cell.volume = volumeColumnSlideDown + ( IsPad( channel ) ? padBreakFade[row - first] : breakFade );
+                } else {
+                    cell.volume = 0;
+                }
+            }
+            if ( IsPad( channel ) ) {
+                assert( after.At( 0, channel ).volume == volumeGlide && after.At( 1, channel ).note == 0 );
+                after.At( 1, channel ).volume = volumeColumnSlideUp + 0xF;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 XmModule MakeSong( const SoundFont &font ) {
@@ -1122,6 +1178,7 @@ XmModule MakeSong( const SoundFont &font ) {
     SlowGreetings( module );
     TiePads( module );
     EndNotesBeforeTheNext( module );
+    PlaceBreaks( module );
     return module;
 }
 
