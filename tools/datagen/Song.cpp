@@ -314,8 +314,8 @@ const Section sections[] = {
     { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::soft, motif, nullptr, "A5", true, false, 1.0, 0, true },
     { "Am F C G", "D4", Drums::groove, Bass::groove, 30, Arp::soft, themeB, nullptr, "A5", false, false, 1.0, 0, true },
     { "F G Am", "C4", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, outroBells, nullptr, false, false, 0.95 },
-    { "Dm F", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
-    { "E Am Am", "C4", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
+    { "Dm F E", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
+    { "Am Am", "C4", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
 };
 
 void Strike( XmPattern &pattern, int row, int channel, int note, int instrument, int volume, int panning = -1 ) {
@@ -798,9 +798,11 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
     }
 }
 
-// The ending, in the last two bars: one A minor chord struck with a crash and held, strings,
-// bass, lead and a bell, after a fill over which the tempo slows (endingTempi), the kick, the
-// crash and the bass's root struck hard with it. The bass and the bell die away by themselves;
+// The ending, the last position's two bars: one A minor chord struck with a crash and held,
+// strings, bass, lead and a bell, after a fill at the end of the position before over which the
+// tempo slows (endingTempi), the kick, the snare, the crash and the bass's root struck hard
+// with it. The chord comes with the last position, so the picture's motion changes with it
+// (each closing position turns the picture in its own way). The bass and the bell die away by themselves;
 // the strings and the lead fade by a few decibels a row in the chord's first bar, as a struck
 // chord would, faster in its second, and in the last row slide to silence within a few ticks, so the chord still rings in the last second and has died away only in the last tenth
 // of it, where the demo ends at the next position. The kick's beat rows stay marked by silent
@@ -817,15 +819,24 @@ const char *endingFill = "s . h h m m l l";
 const int endingTempi[] = { 118, 112, 106, 101, 97, 93, 90, 88 };
 const int effectTempo = 0xF;            // Fxx: xx below 0x20 ticks a row, 0x20 and more beats a minute
 
-void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
-    const int lastRow = pattern.rows - 1;
-    const int endingChordRow = pattern.rows - endingRows;
-    PlaceFigure( pattern, endingFill, endingChordRow - 8 );
+void Hush( XmPattern &pattern, int first, int last );
+
+// The last bar before the chord: quieter, and ending with the fill over which the tempo slows.
+void PlaceEndingLeadIn( XmPattern &pattern ) {
+    const int fillRow = pattern.rows - 8;
+    Hush( pattern, pattern.rows - rowsPerChord, pattern.rows );
+    PlaceFigure( pattern, endingFill, fillRow );
     for ( int i = 0; i < 8; i++ ) {
-        XmCell &cell = pattern.At( endingChordRow - 8 + i, channelEffects );
+        XmCell &cell = pattern.At( fillRow + i, channelEffects );
         cell.effect = effectTempo;
         cell.param = endingTempi[i];
     }
+}
+
+void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
+    const int lastRow = pattern.rows - 1;
+    const int endingChordRow = 0;
+    assert( pattern.rows == endingRows );
     for ( int row = endingChordRow; row < pattern.rows; row++ ) {
         for ( int channel = 0; channel < channelCount; channel++ ) {
             pattern.At( row, channel ) = XmCell();
@@ -948,7 +959,9 @@ XmPattern MakePattern( const Section &section, int position, Voicing &voicing ) 
     if ( section.drums == Drums::outroFade ) {
         voicing = VoiceLead( FindChord( "Am" ), voicing, Note( section.centre ) );
         PlaceEnding( pattern, voicing );
-        Hush( pattern, pattern.rows - endingRows - rowsPerChord, pattern.rows - endingRows );
+    }
+    if ( section.drums == Drums::outroSparse ) {
+        PlaceEndingLeadIn( pattern );
     }
     ScaleVolumes( pattern, section.level * mixGain );
     Layer( pattern );
