@@ -309,10 +309,11 @@ const Section sections[] = {
     // 18-19 the title, the high point: the hook an octave up, and its second half a tone higher
     { "Am F", "E4", Drums::title, Bass::pump, 30, Arp::full, titleA, nullptr, "A4", true, false, 1.0 },
     { "C G", "E4", Drums::title, Bass::pump, 30, Arp::full, titleB, nullptr, "A4", true, false, 1.0, 2 },
-    // 20-24 outro: the first themes again over the broken beat, sung in thirds, the first without
-    // the pad, then thinning out to the last chord
+    // 20-24 outro: the first themes again, sung in thirds, the first over the broken beat and
+    // without the pad, the second, the last chorus, over the title's full beat with the crash,
+    // the arpeggio in sixteenths; then thinning out to the last chord
     { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::soft, motif, nullptr, "A5", true, false, 1.0, 0, true },
-    { "Am F C G", "D4", Drums::groove, Bass::groove, 30, Arp::soft, themeB, nullptr, "A5", false, false, 1.0, 0, true },
+    { "Am F C G", "D4", Drums::title, Bass::groove, 30, Arp::full, themeB, nullptr, "A5", true, false, 1.0, 0, true },
     { "F G Am", "C4", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, outroBells, nullptr, false, false, 0.95 },
     { "Dm F E", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
     { "Am Am", "C4", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
