@@ -151,9 +151,10 @@ Colour ChromeAt( const std::vector<Placed> &name, double x, double y ) {
 
 }  // namespace
 
-// Before the name, trails of the chrome's colours streak in along its rows, brightening towards
-// the first letter: they reach the screen two seconds before the name does, so the opening's
-// zoom has colour to spin from its first seconds, not grain alone. With them the picture is
+// Before the name, broad trails of the chrome's colours streak in along its rows, brightening
+// towards the first letter: they reach the screen two seconds before the name does, bright from
+// their first column, so the opening's zoom has light and colour to spin from its first
+// seconds, not grain alone. With them the picture is
 // leadIn + the name wide, and still passes the left edge before the opening ends.
 const double leadIn = 186.0;
 struct Trail {
@@ -163,9 +164,9 @@ struct Trail {
     const Colour *colour;
 };
 const Trail trails[] = {
-    { 40.0, 10.0, 40.0, &skySky },     { 70.0, 14.0, 0.0, &skyLow },      { 96.0, 6.0, 80.0, &skyTop },
-    { 124.0, 16.0, 20.0, &groundHigh }, { 156.0, 10.0, 60.0, &groundHigh }, { 184.0, 14.0, 10.0, &groundLow },
-    { 214.0, 9.0, 100.0, &groundLow },
+    { 36.0, 11.0, 0.0, &skySky },     { 70.0, 13.0, 0.0, &skyLow },      { 97.0, 5.0, 30.0, &skyTop },
+    { 124.0, 15.0, 0.0, &groundHigh }, { 156.0, 9.0, 10.0, &groundHigh }, { 186.0, 13.0, 0.0, &groundLow },
+    { 218.0, 9.0, 20.0, &groundLow },
 };
 
 // The trails' light at (x, y) of the lead-in: a soft-edged streak that fades in from its start.
@@ -176,7 +177,7 @@ Colour TrailAt( const Colour &ground, double x, double y ) {
         if ( across >= 1.0 || x < trail.from ) {
             continue;
         }
-        const double along = std::pow( ( x - trail.from ) / ( leadIn - trail.from ), 0.7 );
+        const double along = 0.55 + 0.45 * ( x - trail.from ) / ( leadIn - trail.from );
         colour = Mix( colour, *trail.colour, along * ( 1.0 - across * across ) );
     }
     return colour;
