@@ -170,12 +170,13 @@ TEST( Pictures, MarbleIsStoneOfSeveralStrongHues ) {
 
 // The closing scenes' feedback magnifies about the zoom's centre (127, 127) and blends the eye
 // at alpha 4, so they show the picture averaged along rays from there. Those averages over the
-// iris must keep its amber, green and blue instead of mixing into one brown.
+// iris must stay strongly coloured and within one cool family, blue to magenta, with both ends
+// of it present: hues far apart would mix into olive and brown.
 TEST( Pictures, EyeKeepsItsColoursAveragedAlongRaysFromTheCentre ) {
     SurfacePtr eye = LoadPicture( "data/tuto.bmp" );
     ASSERT_NE( eye, nullptr );
     const int rays = 360;
-    bool amber = false, green = false, blue = false;
+    int blue = 0, magenta = 0, olive = 0;
     double saturation = 0.0;
     for ( int ray = 0; ray < rays; ray++ ) {
         const double angle = ray * 2.0 * M_PI / rays;
@@ -189,15 +190,15 @@ TEST( Pictures, EyeKeepsItsColoursAveragedAlongRaysFromTheCentre ) {
         }
         saturation += sum.Saturation() / rays;
         if ( sum.Saturation() > 0.3 ) {
-            amber = amber || sum.Sextant() == 1 || ( sum.Sextant() == 0 && sum.g > sum.b );
-            green = green || sum.Sextant() == 2 || sum.Sextant() == 3;
-            blue = blue || sum.Sextant() == 4;
+            blue += sum.Sextant() == 4 || sum.Sextant() == 3 ? 1 : 0;
+            magenta += sum.Sextant() == 5 ? 1 : 0;
+            olive += sum.g > sum.b ? 1 : 0;      // orange, brown, olive and green all have more green than blue
         }
     }
     EXPECT_GT( saturation, 0.3 );
-    EXPECT_TRUE( amber );
-    EXPECT_TRUE( green );
-    EXPECT_TRUE( blue );
+    EXPECT_GT( blue, rays / 10 );
+    EXPECT_GT( magenta, rays / 10 );
+    EXPECT_EQ( olive, 0 );
 }
 
 // The closing scroller runs at y 210 over the eye's feedback, which carries what lies under the

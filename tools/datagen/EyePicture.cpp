@@ -27,15 +27,17 @@ const Colour lidLine = Rgb( 52, 24, 28 );
 const Colour lowerLid = Rgb( 196, 116, 106 );
 const Colour sclera = Rgb( 252, 248, 242 );
 const Colour scleraShade = Rgb( 206, 184, 190 );
-// The iris in sectors of amber, green and blue around the pupil. The closing scenes' feedback
-// magnifies about the centre, so what they show is the picture averaged along rays from it:
-// colours set around the centre survive that as coloured rays, colours set in rings would
-// mix into one. One wide sector of each: the feedback's jitter and its turning to and fro mix
-// neighbouring sectors, and narrow ones would mix into olive. Each at its purest, with the
-// least of the other two hues in it.
-const Colour irisSectors[] = { Rgb( 255, 176, 20 ), Rgb( 20, 200, 110 ), Rgb( 30, 100, 255 ) };
+// The iris in sectors of violet, blue and magenta around the pupil. The closing scenes'
+// feedback magnifies about the centre, so what they show is the picture averaged along rays
+// from it: colours set around the centre survive that as coloured rays, colours set in rings
+// would mix into one. Neighbouring hues of one cool family: the feedback's jitter and its
+// turning to and fro mix the sectors, and hues far apart (amber against green and blue) mix
+// into olive and brown, while these mix into a deep violet that stays a colour, and is dark
+// enough for the closing scroller's pale glyphs. A pale cyan ring around the pupil, which the
+// magnification spreads furthest, lights the violet with cyan rays.
+const Colour irisSectors[] = { Rgb( 150, 40, 255 ), Rgb( 30, 90, 255 ), Rgb( 235, 30, 190 ) };
 const int irisSectorCount = 3;
-const Colour irisCentre = Rgb( 255, 214, 120 );   // a light amber ring around the pupil
+const Colour irisCentre = Rgb( 120, 235, 255 );   // a pale cyan ring around the pupil
 const Colour limbus = Rgb( 12, 24, 36 );
 const Colour pupil = Rgb( 6, 6, 10 );
 const Colour shine = Rgb( 255, 255, 255 );

@@ -162,9 +162,12 @@ struct FontVoice {
     double  drive = 0.0;        // > 0: the peaks rounded off (tanh), louder at the same peak level
     double  bottom = 0.0;       // Hz at the lowest note, > 0: the rumble below this taken out
     double  shelf = 0.0;        // dB, < 0: what lies above shelfHz turned down by this much
+    double  middle = 0.0;       // dB, < 0: what lies about middleHz turned down by this much
 };
 
 const double shelfHz = 3000.0;                  // Hz, the corner of the voices' high shelf
+const double middleHz = 700.0;                  // Hz, the middle of the voices' mid cut
+const double middleQ = 0.9;                     // its width: about an octave and a half at half its depth
 
 // A biquad's coefficients, divided by a0.
 struct Biquad {
@@ -206,6 +209,17 @@ void HighShelf( std::vector<double> &wave, double cornerHz, double gainDb, doubl
     Filter( wave, { a * ( ( a + 1.0 ) + ( a - 1.0 ) * cw + root ) / a0, -2.0 * a * ( ( a - 1.0 ) + ( a + 1.0 ) * cw ) / a0,
                     a * ( ( a + 1.0 ) + ( a - 1.0 ) * cw - root ) / a0, 2.0 * ( ( a - 1.0 ) - ( a + 1.0 ) * cw ) / a0,
                     ( ( a + 1.0 ) - ( a - 1.0 ) * cw - root ) / a0 } );
+}
+
+// A second-order peaking filter at the given rate: what lies about the centre is scaled by gainDb,
+// what lies an octave or more from it nearly left as it is.
+void Peaking( std::vector<double> &wave, double centreHz, double gainDb, double rate ) {
+    const double a = std::pow( 10.0, gainDb / 40.0 );
+    const double w = 2.0 * pi * centreHz / rate;
+    const double alpha = std::sin( w ) / ( 2.0 * middleQ );
+    const double a0 = 1.0 + alpha / a;
+    Filter( wave, { ( 1.0 + alpha * a ) / a0, -2.0 * std::cos( w ) / a0, ( 1.0 - alpha * a ) / a0, -2.0 * std::cos( w ) / a0,
+                    ( 1.0 - alpha / a ) / a0 } );
 }
 
 // The frame of a recording at a position, zero outside it, or wrapping into its loop past the loop's end.
@@ -288,6 +302,9 @@ XmInstrument Sampled( const char *name, const SoundFont &font, const FontVoice &
     if ( voice.shelf < 0.0 ) {
         // At shelfHz midway (in pitch) between the lowest and highest notes.
         HighShelf( wave, shelfHz / std::sqrt( lowestStep * highestStep ), voice.shelf, rate );
+    }
+    if ( voice.middle < 0.0 ) {
+        Peaking( wave, middleHz / std::sqrt( lowestStep * highestStep ), voice.middle, rate );
     }
     // How much of each frame is kept: rising from zero at the start and, for a one-shot, a half
     // cosine at its end, so that a trimmed recording dies away instead of stopping.
@@ -398,7 +415,7 @@ std::vector<XmInstrument> MakeInstruments( const SoundFont &font ) {
         Sampled( "open hat", font, { 128, 0, 46, c4, c4, 0.5, true, cymbalTop, 2.0, 0.0, 0.0 } ),
         Sampled( "crash", font, { 128, 0, 49, c4, c4, 2.2, true, cymbalTop, 0.0, 0.0, 0.0 } ),
         Sampled( "bass", font, { 0, 33, 38, Note( 1, 4 ), Note( 4, 0 ), 1.6, false, highestHeard, 5.0, 32.0 } ),
-        Sampled( "pad", font, { 0, 48, 60, Note( 3, 4 ), Note( 5, 7 ), 3.0, false, highestHeard, 3.5, 0.0, -4.0 } ),
+        Sampled( "pad", font, { 0, 48, 60, Note( 3, 4 ), Note( 5, 7 ), 3.0, false, highestHeard, 3.5, 0.0, -2.0, -3.0 } ),
         Sampled( "pluck", font, { 0, 2, 72, Note( 4, 4 ), Note( 7, 0 ), 1.0, false, highestHeard, 3.5, 0.0, -5.0 } ),
         MakeLead(),
         Sampled( "bell", font, { 0, 8, 81, Note( 4, 9 ), Note( 7, 2 ), 1.0, false, highestHeard, 0.0, 0.0, -5.0 } ),

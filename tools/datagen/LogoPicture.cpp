@@ -13,16 +13,19 @@ const char groupName[] = "VORLANT";
 // As tall as the feedback buffer: blended at a quarter strength over the whole of it at every
 // tick, the dark ground takes back a quarter of whatever the zoom has shrunk into grain, so
 // the letters stand on a calm dark field instead of on noise.
-// Narrow, tall letters: the opening slides the logo in from x 355 at 0.05 px/ms for 15.36 s,
-// so the whole name must be under about 400 pixels wide to have passed the left edge before
-// the scene after it starts from what the feedback holds.
+// Condensed, tall letters: the opening slides the logo in from x 355 at 0.05 px/ms for
+// 15.36 s, so the whole picture must be under about 400 pixels wide to have passed the left
+// edge before the scene after it starts from what the feedback holds; and the name under 256
+// by as much as it can, to be on the screen whole while it crosses (some 0.8 s at 213 pixels,
+// from 9.9 s on).
 const int logoHeight = 256;
-const double letterHeight = 100.0;           // pixels from the top of a stroke to its foot
-const double letterTop = 78.0;              // the letters in the middle rows
-const double stroke = 10.0;                  // half the width of a stroke
-const double letterGap = 6.0;
+const double letterHeight = 120.0;           // pixels from the top of a stroke to its foot
+const double letterTop = 68.0;              // the letters in the middle rows
+const double letterWidthScale = 0.45;       // the letters' widths (in letter heights) narrowed by this
+const double stroke = 5.0;                   // half the width of a stroke
+const double letterGap = 4.0;
 const double margin = 4.0;
-const double shadowOffset = 4.0;
+const double shadowOffset = 3.0;
 
 // The chrome is pale and bright all over: the scene blends the picture at a quarter strength
 // over a zoom that shrinks the frame before into grain, so what sets a letter apart from the
@@ -120,7 +123,7 @@ struct Placed {
 double NameDistance( const std::vector<Placed> &name, double x, double y ) {
     double d = 1e9;
     for ( const Placed &placed : name ) {
-        const double w = placed.letter->width * letterHeight;
+        const double w = placed.letter->width * letterWidthScale * letterHeight;
         if ( x < placed.left - stroke * 2 || x > placed.left + w + stroke * 2 ) {
             continue;
         }
@@ -148,20 +151,53 @@ Colour ChromeAt( const std::vector<Placed> &name, double x, double y ) {
 
 }  // namespace
 
+// Before the name, broad trails of the chrome's colours streak in along its rows, brightening
+// towards the first letter: they reach the screen two seconds before the name does, bright from
+// their first column, so the opening's zoom has light and colour to spin from its first
+// seconds, not grain alone. With them the picture is
+// leadIn + the name wide, and still passes the left edge before the opening ends.
+const double leadIn = 186.0;
+struct Trail {
+    double y;                   // its middle row
+    double halfHeight;
+    double from;                // where it starts, in the lead-in's pixels; it ends at the name
+    const Colour *colour;
+};
+const Trail trails[] = {
+    { 36.0, 11.0, 0.0, &skySky },     { 70.0, 13.0, 0.0, &skyLow },      { 97.0, 5.0, 30.0, &skyTop },
+    { 124.0, 15.0, 0.0, &groundHigh }, { 156.0, 9.0, 10.0, &groundHigh }, { 186.0, 13.0, 0.0, &groundLow },
+    { 218.0, 9.0, 20.0, &groundLow },
+};
+
+// The trails' light at (x, y) of the lead-in: a soft-edged streak that fades in from its start.
+Colour TrailAt( const Colour &ground, double x, double y ) {
+    Colour colour = ground;
+    for ( const Trail &trail : trails ) {
+        const double across = std::fabs( y - trail.y ) / trail.halfHeight;
+        if ( across >= 1.0 || x < trail.from ) {
+            continue;
+        }
+        const double along = 0.55 + 0.45 * ( x - trail.from ) / ( leadIn - trail.from );
+        colour = Mix( colour, *trail.colour, along * ( 1.0 - across * across ) );
+    }
+    return colour;
+}
+
 Picture MakeLogoPicture() {
     std::vector<Placed> name;
-    double pen = margin;
+    double pen = leadIn + margin;
     for ( size_t i = 0; i < std::strlen( groupName ); i++ ) {
         const Letter &letter = FindLetter( groupName[i] );
         name.push_back( { &letter, pen } );
-        pen += letter.width * letterHeight + letterGap;
+        pen += letter.width * letterWidthScale * letterHeight + letterGap;
     }
     const int width = static_cast<int>( std::ceil( pen - letterGap + margin ) );
     Picture picture( width, logoHeight );
     const double middle = letterTop + letterHeight / 2;
-    picture.Shade( [&]( double, double y ) {
+    picture.Shade( [&]( double x, double y ) {
         const double t = std::clamp( std::fabs( y - middle ) / glowHeight, 0.0, 1.0 );
-        return Mix( groundGlow, groundDeep, t * t * ( 3.0 - 2.0 * t ) );
+        const Colour ground = Mix( groundGlow, groundDeep, t * t * ( 3.0 - 2.0 * t ) );
+        return x < leadIn ? TrailAt( ground, x, y ) : ground;
     } );
     const Box all = Whole( picture );
     picture.Fill( all, [&]( double x, double y ) { return NameDistance( name, x - shadowOffset, y - shadowOffset ) < 1.0; }, shadow );

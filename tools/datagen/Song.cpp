@@ -309,13 +309,14 @@ const Section sections[] = {
     // 18-19 the title, the high point: the hook an octave up, and its second half a tone higher
     { "Am F", "E4", Drums::title, Bass::pump, 30, Arp::full, titleA, nullptr, "A4", true, false, 1.0 },
     { "C G", "E4", Drums::title, Bass::pump, 30, Arp::full, titleB, nullptr, "A4", true, false, 1.0, 2 },
-    // 20-24 outro: the first themes again over the broken beat, sung in thirds, the first without
-    // the pad, then thinning out to the last chord
+    // 20-24 outro: the first themes again, sung in thirds, the first over the broken beat and
+    // without the pad, the second, the last chorus, over the title's full beat with the crash,
+    // the arpeggio in sixteenths; then thinning out to the last chord
     { "Am F C G", "C4", Drums::groove, Bass::groove, 0, Arp::soft, motif, nullptr, "A5", true, false, 1.0, 0, true },
-    { "Am F C G", "D4", Drums::groove, Bass::groove, 30, Arp::soft, themeB, nullptr, "A5", false, false, 1.0, 0, true },
+    { "Am F C G", "D4", Drums::title, Bass::groove, 30, Arp::full, themeB, nullptr, "A5", true, false, 1.0, 0, true },
     { "F G Am", "C4", Drums::outroThin, Bass::held, 39, Arp::full, nullptr, outroBells, nullptr, false, false, 0.95 },
-    { "Dm F", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
-    { "E Am Am", "C4", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
+    { "Dm F E", "D4", Drums::outroSparse, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
+    { "Am Am", "C4", Drums::outroFade, Bass::held, 42, Arp::soft, nullptr, nullptr, nullptr, false, false, 0.8 },
 };
 
 void Strike( XmPattern &pattern, int row, int channel, int note, int instrument, int volume, int panning = -1 ) {
@@ -798,14 +799,17 @@ void ScaleVolumes( XmPattern &pattern, double level ) {
     }
 }
 
-// The ending, in the last two bars: one A minor chord struck with a crash and held, strings,
-// bass, lead and a bell, after a fill over which the tempo slows (endingTempi), the kick, the
-// crash and the bass's root struck hard with it. The bass and the bell die away by themselves;
+// The ending, the last position's two bars: one A minor chord struck with a crash and held,
+// strings, bass, lead and a bell, after a fill at the end of the position before over which the
+// tempo slows (endingTempi), the kick, the snare, the crash and the bass's root struck hard
+// with it. The chord comes with the last position, so the picture's motion changes with it
+// (each closing position turns the picture in its own way). The bass and the bell die away by themselves;
 // the strings and the lead fade by a few decibels a row in the chord's first bar, as a struck
 // chord would, faster in its second, and in the last row slide to silence within a few ticks, so the chord still rings in the last second and has died away only in the last tenth
 // of it, where the demo ends at the next position. The kick's beat rows stay marked by silent
 // hits.
 const int endingRows = 32;
+const double endingHush = 0.3;          // the bar before the chord, 10 dB down but for the pad, so that the chord lands
 const double endingDecayDb = 0.3;       // the held voices' fall a row in the first bar of the chord
 const double endingLateDecayDb = 1.0;   // and in the second, to near silence by the last row
 const int endingFade = 0x0A;            // A0A in the last row: 10 down a tick, silent within two ticks
@@ -816,15 +820,24 @@ const char *endingFill = "s . h h m m l l";
 const int endingTempi[] = { 118, 112, 106, 101, 97, 93, 90, 88 };
 const int effectTempo = 0xF;            // Fxx: xx below 0x20 ticks a row, 0x20 and more beats a minute
 
-void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
-    const int lastRow = pattern.rows - 1;
-    const int endingChordRow = pattern.rows - endingRows;
-    PlaceFigure( pattern, endingFill, endingChordRow - 8 );
+void Hush( XmPattern &pattern, int first, int last );
+
+// The last bar before the chord: quieter, and ending with the fill over which the tempo slows.
+void PlaceEndingLeadIn( XmPattern &pattern ) {
+    const int fillRow = pattern.rows - 8;
+    Hush( pattern, pattern.rows - rowsPerChord, pattern.rows );
+    PlaceFigure( pattern, endingFill, fillRow );
     for ( int i = 0; i < 8; i++ ) {
-        XmCell &cell = pattern.At( endingChordRow - 8 + i, channelEffects );
+        XmCell &cell = pattern.At( fillRow + i, channelEffects );
         cell.effect = effectTempo;
         cell.param = endingTempi[i];
     }
+}
+
+void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
+    const int lastRow = pattern.rows - 1;
+    const int endingChordRow = 0;
+    assert( pattern.rows == endingRows );
     for ( int row = endingChordRow; row < pattern.rows; row++ ) {
         for ( int channel = 0; channel < channelCount; channel++ ) {
             pattern.At( row, channel ) = XmCell();
@@ -837,6 +850,7 @@ void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
     }
     const Chord &chord = FindChord( "Am" );
     PlaceCrash( pattern, endingChordRow, 50 );
+    Hit( pattern, endingChordRow, channelSnare, instrumentSnare, 64 );
     Strike( pattern, endingChordRow, channelBass, Note( chord.root ), instrumentBass, 60 );
     // The bell spreads the chord upwards, a row a note, each left ringing on a channel of its own.
     const int strum[][2] = { { channelBell, Note( "A5" ) }, { channelEcho, Note( "C6" ) }, { channelArp, Note( "E6" ) },
@@ -867,6 +881,20 @@ void PlaceEnding( XmPattern &pattern, const Voicing &voicing ) {
         }
         pattern.At( lastRow, voice.channel ).effect = effectVolumeSlide;
         pattern.At( lastRow, voice.channel ).param = endingFade;
+    }
+}
+
+// The bar before the last chord quieter but for the pad, whose chord is tied into the last
+// one (its volume left as it is, so the tie's slide ends where the chord's own volume begins).
+void Hush( XmPattern &pattern, int first, int last ) {
+    for ( int row = first; row < last; row++ ) {
+        for ( int channel = 0; channel < pattern.channels; channel++ ) {
+            XmCell &cell = pattern.At( row, channel );
+            if ( channel != channelPadLow && channel != channelPadMid && channel != channelPadHigh && cell.volume >= 0x10 &&
+                 cell.volume <= 0x50 ) {
+                cell.volume = Volume( static_cast<int>( std::lround( ( cell.volume - 0x10 ) * endingHush ) ) );
+            }
+        }
     }
 }
 
@@ -932,6 +960,9 @@ XmPattern MakePattern( const Section &section, int position, Voicing &voicing ) 
     if ( section.drums == Drums::outroFade ) {
         voicing = VoiceLead( FindChord( "Am" ), voicing, Note( section.centre ) );
         PlaceEnding( pattern, voicing );
+    }
+    if ( section.drums == Drums::outroSparse ) {
+        PlaceEndingLeadIn( pattern );
     }
     ScaleVolumes( pattern, section.level * mixGain );
     Layer( pattern );
@@ -1093,6 +1124,45 @@ void EndNotesBeforeTheNext( XmModule &module ) {
     }
 }
 
+// The last beat before the face cuts in and before the credits' drop is a break: every voice
+// but the pad falls silent, so the next position's first row lands from a hush. The notes of the break
+// keep their rows at volume 0 (which notes start where is left as it was: the player draws the
+// pictures' random numbers in that order); what still sounds slides down to silence over the
+// break's first two rows (a faster slide steps the volume down hard enough at its first tick
+// to click), but for the pad's chord, which goes on, tied and quiet, and swells back within the
+// second row after the break: its volume there is the most the volume column holds, so the
+// slide up ends where the pad would have been.
+const int breakBefore[] = { 3, 16 };    // the positions after a break
+const int volumeColumnSlideDown = 0x60; // volume column: down by x a tick
+const int volumeColumnSlideUp = 0x70;   // up by x a tick
+const int breakFade = 8;                // down a tick over the break's first two rows: 80 in all
+const int breakFadeRows = 2;
+const int padBreakFade[breakFadeRows] = { 7, 4 };      // the pad from 64 to 9, 17 dB down: it holds the break
+
+void PlaceBreaks( XmModule &module ) {
+    for ( int next : breakBefore ) {
+        XmPattern &pattern = module.patterns[module.orders[next - 1]];
+        XmPattern &after = module.patterns[module.orders[next]];
+        const int first = pattern.rows - rowsPerBeat;
+        for ( int channel = 0; channel < module.channels; channel++ ) {
+            for ( int row = first; row < pattern.rows; row++ ) {
+                XmCell &cell = pattern.At( row, channel );
+                if ( cell.note >= 1 && cell.note < keyOff ) {
+                    cell.volume = Volume( 0 );
+                } else if ( row < first + breakFadeRows ) {
+                    cell.volume = volumeColumnSlideDown + ( IsPad( channel ) ? padBreakFade[row - first] : breakFade );
+                } else {
+                    cell.volume = 0;
+                }
+            }
+            if ( IsPad( channel ) ) {
+                assert( after.At( 0, channel ).volume == volumeGlide && after.At( 1, channel ).note == 0 );
+                after.At( 1, channel ).volume = volumeColumnSlideUp + 0xF;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 XmModule MakeSong( const SoundFont &font ) {
@@ -1122,6 +1192,7 @@ XmModule MakeSong( const SoundFont &font ) {
     SlowGreetings( module );
     TiePads( module );
     EndNotesBeforeTheNext( module );
+    PlaceBreaks( module );
     return module;
 }
 
