@@ -98,11 +98,20 @@ if [ "${AVSYNC_SERVER:-pulseaudio}" = pipewire ]; then
     pactl set-default-sink rig
 fi
 
+# The sink's monitor is read in fragments of 10 ms. The null sink plays in steps as long as the
+# shortest latency any of its streams asks for, its monitor's included, and ffmpeg's timestamps
+# of the monitor's sound come out late by a part of that step: with ffmpeg's own 50 ms fragments
+# the sink follows the demo's stream at some 26 ms and the sound was stamped 12.8 ms after the
+# server plays it (a stream of known timing, two runs), while avcalibrate's small buffers keep it
+# at a few ms, where the stamps are right, so the calibration did not take it out. Asked for
+# 10 ms, the sink keeps steps of 10 ms or less in both runs and the stamps are within 2 ms.
+fragment_bytes=$((44100 / 100 * 4))
+
 # Records the screen and the sink into $1 until stop_recording.
 start_recording() {
     ffmpeg -hide_banner -loglevel error -y \
         -thread_queue_size 1024 -f x11grab -framerate 200 -video_size 256x256 -i "$DISPLAY$grab" \
-        -thread_queue_size 1024 -f pulse -sample_rate 44100 -channels 2 -i rig.monitor \
+        -thread_queue_size 1024 -f pulse -fragment_size "$fragment_bytes" -sample_rate 44100 -channels 2 -i rig.monitor \
         -copyts -c:v ffv1 -c:a pcm_s16le "$1" >"$work/ffmpeg.log" 2>&1 &
     recorder=$!
     # The sink's monitor delivers its first packets a second or more after ffmpeg starts.
