@@ -13,7 +13,11 @@
 // moments, its middle is half a quantum short). A fresh sink holds a second or so while it takes
 // the stream's latency on; that leaves the readings within two seconds.
 //
-// PulseAudio reports the stream's buffer and its sink's latency. PipeWire's server answers 0 in
+// PulseAudio reports the stream's buffer and its sink's latency. The buffer hardly moves: SDL
+// asks for one device buffer of latency and lets the server split it, which puts part in the
+// sink and keeps the rest as the stream's target length; SDL writes just what the server asks
+// for, as soon as it asks, so the buffer stays at that length but for a moment after each of the
+// sink's steps. PipeWire's server answers 0 in
 // both for another client's stream; there the buffer is the stream's target length, from its
 // properties, and the sink's part the latency the server reports of a silent stream of our own
 // on the default sink: the graph's delay and the device's own buffer (next to nothing on a null

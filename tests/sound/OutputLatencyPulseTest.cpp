@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <pulse/pulseaudio.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,7 +150,170 @@ int64_t FirstReading( std::string &said ) {
     return latencyUs;
 }
 
+// A playback stream of the test's own, set up and fed as SDL's PulseAudio output does it (the
+// target length one device buffer, the latency adjusted by the server, and of each buffer only
+// what the server asks for, then the next buffer), on a main loop run on the test's thread. At
+// each "request", when a buffer has gone out and the next is handed, it notes the frames handed;
+// the server's timing of the stream (the frame it has read, less what its sink still holds) tells
+// which frame was being played, so the queue at each request is known from the server itself.
+class StreamLikeSdls {
+public:
+    StreamLikeSdls() {
+        mainloop = pa_mainloop_new();
+        context = pa_context_new( pa_mainloop_get_api( mainloop ), "test stream" );
+        if ( pa_context_connect( context, nullptr, PA_CONTEXT_NOFLAGS, nullptr ) < 0 ) {
+            return;
+        }
+        while ( pa_context_get_state( context ) != PA_CONTEXT_READY ) {
+            if ( !PA_CONTEXT_IS_GOOD( pa_context_get_state( context ) ) || pa_mainloop_iterate( mainloop, 1, nullptr ) < 0 ) {
+                return;
+            }
+        }
+        const pa_sample_spec format = { PA_SAMPLE_S16LE, demoSound.rate, 2 };
+        stream = pa_stream_new( context, "test stream", &format, nullptr );
+        pa_buffer_attr attributes;
+        attributes.maxlength = static_cast<uint32_t>( -1 );
+        attributes.tlength = bufferBytes;
+        attributes.prebuf = static_cast<uint32_t>( -1 );
+        attributes.minreq = static_cast<uint32_t>( -1 );
+        attributes.fragsize = bufferBytes;
+        pa_stream_set_write_callback( stream, Asked, this );
+        if ( pa_stream_connect_playback( stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr ) < 0 ) {
+            return;
+        }
+        while ( pa_stream_get_state( stream ) != PA_STREAM_READY ) {
+            if ( !PA_STREAM_IS_GOOD( pa_stream_get_state( stream ) ) || pa_mainloop_iterate( mainloop, 1, nullptr ) < 0 ) {
+                return;
+            }
+        }
+        ready = true;
+    }
+    ~StreamLikeSdls() {
+        if ( stream != nullptr ) {
+            pa_stream_disconnect( stream );
+            pa_stream_unref( stream );
+        }
+        pa_context_disconnect( context );
+        pa_context_unref( context );
+        pa_mainloop_free( mainloop );
+    }
+
+    // Plays silence for the given time; each frame's wait also reads the watch, as HeardAt does.
+    void Play( int64_t forUs ) {
+        const std::vector<char> silence( bufferBytes, 0 );
+        const int64_t startUs = SoundNowUs();
+        int64_t timedUs = 0;
+        while ( SoundNowUs() - startUs < forUs ) {
+            handed += demoSound.deviceFrames;
+            requests.push_back( { SoundNowUs(), handed } );
+            for ( size_t written = 0; written < bufferBytes; ) {
+                const size_t piece = std::min( asked, bufferBytes - written );
+                if ( piece > 0 ) {
+                    pa_stream_write( stream, silence.data() + written, piece, nullptr, 0, PA_SEEK_RELATIVE );
+                    asked -= piece;
+                    written += piece;
+                }
+                if ( SoundNowUs() - timedUs > 20000 ) {
+                    timedUs = SoundNowUs();
+                    pa_operation_unref( pa_stream_update_timing_info( stream, Timed, this ) );
+                }
+                pa_mainloop_iterate( mainloop, 1, nullptr );
+            }
+        }
+    }
+
+    // The most the stream held behind a request, us, over the requests after the first
+    // skippedUs: the heard clock's line goes through the request that holds the most.
+    int64_t MostQueuedUs( int64_t skippedUs ) const {
+        int64_t most = -1;
+        size_t next = 0;
+        for ( const Request &request : requests ) {
+            if ( request.atUs - requests.front().atUs < skippedUs ) {
+                continue;
+            }
+            while ( next < timings.size() && timings[next].atUs < request.atUs ) {
+                next++;
+            }
+            if ( next == timings.size() ) {
+                break;
+            }
+            // The frame played at the request, from the first timing after it.
+            const Timing &timing = timings[next];
+            const int64_t playedFrames = timing.readFrames - timing.sinkUs * demoSound.rate / 1000000 -
+                                         ( timing.atUs - request.atUs ) * demoSound.rate / 1000000;
+            most = std::max( most, ( request.handedFrames - playedFrames ) * 1000000 / demoSound.rate );
+        }
+        return most;
+    }
+
+    bool ready = false;
+
+private:
+    static void Asked( pa_stream *, size_t bytes, void *userdata ) { static_cast<StreamLikeSdls *>( userdata )->asked += bytes; }
+    static void Timed( pa_stream *stream, int success, void *userdata ) {
+        const pa_timing_info *timing = success != 0 ? pa_stream_get_timing_info( stream ) : nullptr;
+        if ( timing != nullptr && timing->playing != 0 ) {
+            static_cast<StreamLikeSdls *>( userdata )->timings.push_back(
+                { SoundNowUs() - static_cast<int64_t>( timing->transport_usec ), timing->read_index / demoFrameBytes,
+                  static_cast<int64_t>( timing->sink_usec ) } );
+        }
+    }
+
+    struct Request {
+        int64_t atUs;
+        int64_t handedFrames;
+    };
+    struct Timing {
+        int64_t atUs;
+        int64_t readFrames;
+        int64_t sinkUs;
+    };
+    static constexpr size_t bufferBytes = demoSound.deviceFrames * demoFrameBytes;
+    pa_mainloop *mainloop = nullptr;
+    pa_context *context = nullptr;
+    pa_stream *stream = nullptr;
+    size_t asked = 0;
+    int64_t handed = 0;
+    std::vector<Request> requests;
+    std::vector<Timing> timings;
+};
+
 }  // namespace
+
+// What the watch reads, with the device buffer just handed, is the queue the server itself
+// accounts for at the requests that hold the most: PulseAudio's buffer and the most of its
+// sink's saw-tooth (the sink's middle would be some 13 ms short on a null sink), PipeWire's
+// target length and the latency of the watch's own stream on the sink (its graph's quantum
+// would be some 20 ms too much). The stream is the test's own, so that the server's timing of
+// it can be asked for; the watch takes it as this process's latest.
+TEST( OutputLatencyPulse, ReadsTheQueueTheServerAccountsForAtTheRequests ) {
+    for ( const bool pipewire : { false, true } ) {
+        const char *name = pipewire ? "PipeWire" : "PulseAudio";
+        if ( !MissingPrograms( pipewire ? pipeWirePrograms : pulseAudioPrograms ).empty() ) {
+            continue;
+        }
+        SoundServer server( pipewire );
+        ASSERT_TRUE( server.ready ) << name;
+        AudioSession session( "pulseaudio" );
+        StreamLikeSdls stream;
+        ASSERT_TRUE( stream.ready ) << name;
+        testing::internal::CaptureStderr();
+        OutputLatencyOpen( demoSound.rate );
+        // A fresh null sink plays out what it holds when the stream joins, and the watch keeps
+        // 1.6 s of readings: 4 s for both, then 4 s to compare.
+        stream.Play( 8000000 );
+        int64_t readingUs = -1;
+        const bool read = OutputLatencyRead( SoundNowUs(), readingUs );
+        OutputLatencyClose();
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE( read ) << name;
+        const int64_t bufferUs = int64_t( demoSound.deviceFrames ) * 1000000 / demoSound.rate;
+        const int64_t mostUs = stream.MostQueuedUs( 4000000 );
+        ASSERT_GT( mostUs, bufferUs ) << name;
+        EXPECT_NEAR( double( bufferUs + readingUs ), double( mostUs ), 4000 )
+            << name << ": the watch read " << readingUs << " us beyond the buffer";
+    }
+}
 
 // PulseAudio's own figures for the stream: the reading is the middle of the stream's buffer and
 // the most of the sink's latency (which saws through one quantum of some 26 ms on a null sink).
