@@ -2,7 +2,7 @@
 # The A/V measuring rig: the demo in a window of a private Xvfb, its sound on a private
 # PulseAudio server's null sink, both recorded by one ffmpeg process (x11grab at 200 frames a
 # second and the sink's monitor, on the same wall clock). The chain is calibrated first with
-# avcalibrate, which flashes and clicks at once; then the picture's hard scene cuts are timed
+# avcalibrate, which flashes when the server plays its click; then the picture's hard scene cuts are timed
 # against the moments of the song they belong to, found in the recorded sound by matching the
 # song as orbivolta-capture mixes it.
 #
@@ -102,9 +102,9 @@ fi
 # shortest latency any of its streams asks for, its monitor's included, and ffmpeg's timestamps
 # of the monitor's sound come out late by a part of that step: with ffmpeg's own 50 ms fragments
 # the sink follows the demo's stream at some 26 ms and the sound was stamped 12.8 ms after the
-# server plays it (a stream of known timing, two runs), while avcalibrate's small buffers keep it
-# at a few ms, where the stamps are right, so the calibration did not take it out. Asked for
-# 10 ms, the sink keeps steps of 10 ms or less in both runs and the stamps are within 2 ms.
+# server plays it (PipeWire 22.8), with 10 ms fragments 1.7 (5.6). avcalibrate's stream is set up
+# as the demo's, so that the sink takes the same steps in both runs and the calibration takes
+# out what is left.
 fragment_bytes=$((44100 / 100 * 4))
 
 # Records the screen and the sink into $1 until stop_recording.
