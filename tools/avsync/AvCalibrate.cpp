@@ -12,6 +12,7 @@
 //
 // usage: avcalibrate [SECONDS]   (10 unless given)
 #include <SDL.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <pulse/pulseaudio.h>
@@ -24,12 +25,30 @@ const uint32_t bufferFrames = 4096;             // the demo's device buffer
 const int frameBytes = 4;                       // 16-bit stereo
 const long clickFrames = rate / 200;            // 5 ms of sound
 const long periodFrames = rate / 2;             // a flash and a click every 500 ms
-const long firstClickFrame = rate;              // after a second, when the stream has settled
+const long firstClickFrame = 3 * rate;          // once the sink has played out what it held
+const int64_t timingPeriodUs = 20000;           // the server asked for the stream's timing
 const int flashMs = 60;
 const long squareHalfPeriod = 22;               // frames: a 1 kHz square wave
 const int16_t loud = 30000;
 
 long framesWritten = 0;
+
+int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>( std::chrono::steady_clock::now().time_since_epoch() )
+        .count();
+}
+
+// The server's latest timing of the stream: the frame it was playing, and when.
+int64_t timedUs = -1;
+int64_t playingFrame = 0;
+
+void Timed( pa_stream *stream, int success, void * ) {
+    const pa_timing_info *timing = success != 0 ? pa_stream_get_timing_info( stream ) : nullptr;
+    if ( timing != nullptr && timing->playing != 0 ) {
+        timedUs = NowUs() - static_cast<int64_t>( timing->transport_usec );
+        playingFrame = timing->read_index / frameBytes - static_cast<int64_t>( timing->sink_usec ) * rate / 1000000;
+    }
+}
 
 // The server asks for more: the clicks at their frames, silence between.
 void Asked( pa_stream *stream, size_t bytes, void * ) {
@@ -87,9 +106,8 @@ int main( int argc, char *argv[] ) {
         attributes.minreq = static_cast<uint32_t>( -1 );
         attributes.fragsize = static_cast<uint32_t>( -1 );
         pa_stream_set_write_callback( stream, Asked, nullptr );
-        const pa_stream_flags_t flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE );
-        ready = stream != nullptr && pa_stream_connect_playback( stream, nullptr, &attributes, flags, nullptr, nullptr ) >= 0 &&
+        ready = stream != nullptr &&
+                pa_stream_connect_playback( stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr ) >= 0 &&
                 Await( mainloop, [&] {
                     const pa_stream_state_t state = pa_stream_get_state( stream );
                     return state == PA_STREAM_READY ? 1 : PA_STREAM_IS_GOOD( state ) ? 0 : -1;
@@ -107,18 +125,20 @@ int main( int argc, char *argv[] ) {
     long flashesShown = 0;
     long nextClick = firstClickFrame;
     Uint32 flashEnds = 0;
+    int64_t askedUs = 0;
     const Uint32 end = SDL_GetTicks() + static_cast<Uint32>( seconds ) * 1000;
     while ( SDL_GetTicks() < end ) {
         SDL_Event event;
         while ( SDL_PollEvent( &event ) ) {
         }
+        if ( NowUs() - askedUs >= timingPeriodUs ) {
+            askedUs = NowUs();
+            pa_operation_unref( pa_stream_update_timing_info( stream, Timed, nullptr ) );
+        }
         while ( pa_mainloop_iterate( mainloop, 0, nullptr ) > 0 ) {
         }
-        // The frame being played now, as the server's latest timing gives it, carried on by the
-        // time since.
-        pa_usec_t playedUs = 0;
-        const bool timed = pa_stream_get_time( stream, &playedUs ) == 0;
-        if ( timed && static_cast<long>( playedUs * rate / 1000000 ) >= nextClick ) {
+        // The frame being played now: the server's latest timing carried on by the time since.
+        if ( timedUs >= 0 && playingFrame + ( NowUs() - timedUs ) * rate / 1000000 >= nextClick ) {
             nextClick += periodFrames;
             flashesShown++;
             SDL_FillRect( screen, nullptr, white );
