@@ -139,7 +139,7 @@ int64_t FirstReading( std::string &said ) {
         SDL_Delay( 10 );
     }
     // Four seconds of readings: a fresh null sink first plays out the two seconds it holds when
-    // a stream joins, and the median takes a second and a half to leave that behind. Frames that
+    // a stream joins, and the readings take a second and a half to leave that behind. Frames that
     // name the source no more.
     for ( int frame = 0; frame < 400; frame++ ) {
         HeardAt( SoundNowUs(), 0 );
@@ -156,9 +156,11 @@ int64_t FirstReading( std::string &said ) {
 // each "request", when a buffer has gone out and the next is handed, it notes the frames handed;
 // the server's timing of the stream (the frame it has read, less what its sink still holds) tells
 // which frame was being played, so the queue at each request is known from the server itself.
+// With a neighbour, a recording of the sink's monitor in 10 ms fragments (as a capture or a call
+// would) makes the sink take steps of 10 ms, shorter than the server's minimum request.
 class StreamLikeSdls {
 public:
-    StreamLikeSdls() {
+    explicit StreamLikeSdls( bool neighbour ) {
         mainloop = pa_mainloop_new();
         context = pa_context_new( pa_mainloop_get_api( mainloop ), "test stream" );
         if ( pa_context_connect( context, nullptr, PA_CONTEXT_NOFLAGS, nullptr ) < 0 ) {
@@ -186,9 +188,24 @@ public:
                 return;
             }
         }
+        if ( neighbour ) {
+            const pa_sample_spec monitorFormat = { PA_SAMPLE_S16LE, demoSound.rate, 2 };
+            recording = pa_stream_new( context, "test recording", &monitorFormat, nullptr );
+            pa_buffer_attr monitorAttributes;
+            monitorAttributes.maxlength = static_cast<uint32_t>( -1 );
+            monitorAttributes.fragsize = demoSound.rate / 100 * demoFrameBytes;
+            pa_stream_set_read_callback( recording, Recorded, nullptr );
+            if ( pa_stream_connect_record( recording, "rig.monitor", &monitorAttributes, PA_STREAM_ADJUST_LATENCY ) < 0 ) {
+                return;
+            }
+        }
         ready = true;
     }
     ~StreamLikeSdls() {
+        if ( recording != nullptr ) {
+            pa_stream_disconnect( recording );
+            pa_stream_unref( recording );
+        }
         if ( stream != nullptr ) {
             pa_stream_disconnect( stream );
             pa_stream_unref( stream );
@@ -249,6 +266,13 @@ public:
     bool ready = false;
 
 private:
+    static void Recorded( pa_stream *stream, size_t, void * ) {
+        const void *data = nullptr;
+        size_t bytes = 0;
+        while ( pa_stream_peek( stream, &data, &bytes ) == 0 && bytes > 0 ) {
+            pa_stream_drop( stream );
+        }
+    }
     static void Asked( pa_stream *, size_t bytes, void *userdata ) { static_cast<StreamLikeSdls *>( userdata )->asked += bytes; }
     static void Timed( pa_stream *stream, int success, void *userdata ) {
         const pa_timing_info *timing = success != 0 ? pa_stream_get_timing_info( stream ) : nullptr;
@@ -272,6 +296,7 @@ private:
     pa_mainloop *mainloop = nullptr;
     pa_context *context = nullptr;
     pa_stream *stream = nullptr;
+    pa_stream *recording = nullptr;
     size_t asked = 0;
     int64_t handed = 0;
     std::vector<Request> requests;
@@ -281,21 +306,27 @@ private:
 }  // namespace
 
 // What the watch reads, with the device buffer just handed, is the queue the server itself
-// accounts for at the requests that hold the most: PulseAudio's buffer and the most of its
-// sink's saw-tooth (the sink's middle would be some 13 ms short on a null sink), PipeWire's
-// target length and the latency of the watch's own stream on the sink (its graph's quantum
-// would be some 20 ms too much). The stream is the test's own, so that the server's timing of
-// it can be asked for; the watch takes it as this process's latest.
+// accounts for at the requests that hold the most: PulseAudio's buffer at its most and the most
+// of its sink's saw-tooth (the sink's middle would be some 13 ms short on a null sink; with the
+// neighbour's 10 ms steps the buffer's middle is now and then 10 ms short), PipeWire's target
+// length and the latency of the watch's own stream on the sink (its graph's quantum would be
+// some 20 ms too much). The stream is the test's own, so that the server's timing of it can be
+// asked for; the watch takes it as this process's latest.
 TEST( OutputLatencyPulse, ReadsTheQueueTheServerAccountsForAtTheRequests ) {
-    for ( const bool pipewire : { false, true } ) {
-        const char *name = pipewire ? "PipeWire" : "PulseAudio";
-        if ( !MissingPrograms( pipewire ? pipeWirePrograms : pulseAudioPrograms ).empty() ) {
+    struct Case {
+        bool pipewire;
+        bool neighbour;
+    };
+    for ( const Case test : { Case{ false, false }, Case{ false, true }, Case{ true, false }, Case{ true, true } } ) {
+        const std::string name = std::string( test.pipewire ? "PipeWire" : "PulseAudio" ) +
+                                 ( test.neighbour ? ", with a 10 ms recording of the sink" : "" );
+        if ( !MissingPrograms( test.pipewire ? pipeWirePrograms : pulseAudioPrograms ).empty() ) {
             continue;
         }
-        SoundServer server( pipewire );
+        SoundServer server( test.pipewire );
         ASSERT_TRUE( server.ready ) << name;
         AudioSession session( "pulseaudio" );
-        StreamLikeSdls stream;
+        StreamLikeSdls stream( test.neighbour );
         ASSERT_TRUE( stream.ready ) << name;
         testing::internal::CaptureStderr();
         OutputLatencyOpen( demoSound.rate );
@@ -315,7 +346,7 @@ TEST( OutputLatencyPulse, ReadsTheQueueTheServerAccountsForAtTheRequests ) {
     }
 }
 
-// PulseAudio's own figures for the stream: the reading is the middle of the stream's buffer and
+// PulseAudio's own figures for the stream: the reading is the most of the stream's buffer and
 // the most of the sink's latency (which saws through one quantum of some 26 ms on a null sink).
 TEST( OutputLatencyPulse, ReadsTheServersFiguresForThisProcessesStream ) {
     SKIP_WITHOUT( pulseAudioPrograms );
@@ -326,19 +357,18 @@ TEST( OutputLatencyPulse, ReadsTheServersFiguresForThisProcessesStream ) {
     const int64_t readingUs = FirstReading( said );
     ASSERT_GE( readingUs, 0 ) << "no reading";
 
-    std::vector<long> buffersUs;
+    long bufferMostUs = 0;
     long sinkMostUs = 0;
     for ( int n = 0; n < 30; n++ ) {
         const std::string inputs = server.Pactl( { "list", "sink-inputs" } ).out;
         ASSERT_NE( inputs.find( "application.process.id = \"" + std::to_string( getpid() ) + "\"" ), std::string::npos ) << inputs;
-        buffersUs.push_back( NumberAfter( inputs, "Buffer Latency:" ) );
+        bufferMostUs = std::max( bufferMostUs, NumberAfter( inputs, "Buffer Latency:" ) );
         sinkMostUs = std::max( sinkMostUs, NumberAfter( inputs, "Sink Latency:" ) );
         SDL_Delay( 17 + n * 7 % 23 );   // uneven, so the sink's saw-tooth is seen at every phase
     }
-    std::sort( buffersUs.begin(), buffersUs.end() );
     EXPECT_GT( sinkMostUs, 10000 ) << "the sink's saw-tooth not seen";
-    EXPECT_NEAR( double( readingUs ), double( buffersUs[buffersUs.size() / 2] + sinkMostUs ), 8000 )
-        << "buffer " << buffersUs[buffersUs.size() / 2] << " us, sink at most " << sinkMostUs << " us";
+    EXPECT_NEAR( double( readingUs ), double( bufferMostUs + sinkMostUs ), 8000 )
+        << "buffer at most " << bufferMostUs << " us, sink at most " << sinkMostUs << " us";
     EXPECT_NE( said.find( "the sound server's report" ), std::string::npos ) << said;
     EXPECT_EQ( said.find( "Heard clock" ), said.rfind( "Heard clock" ) ) << "said more than once: " << said;
 }
