@@ -232,7 +232,10 @@ public:
                 }
                 if ( SoundNowUs() - timedUs > 20000 ) {
                     timedUs = SoundNowUs();
-                    pa_operation_unref( pa_stream_update_timing_info( stream, Timed, this ) );
+                    pa_operation *update = pa_stream_update_timing_info( stream, Timed, this );
+                    if ( update != nullptr ) {
+                        pa_operation_unref( update );
+                    }
                 }
                 pa_mainloop_iterate( mainloop, 1, nullptr );
             }

@@ -133,7 +133,10 @@ int main( int argc, char *argv[] ) {
         }
         if ( NowUs() - askedUs >= timingPeriodUs ) {
             askedUs = NowUs();
-            pa_operation_unref( pa_stream_update_timing_info( stream, Timed, nullptr ) );
+            pa_operation *update = pa_stream_update_timing_info( stream, Timed, nullptr );
+            if ( update != nullptr ) {
+                pa_operation_unref( update );
+            }
         }
         while ( pa_mainloop_iterate( mainloop, 0, nullptr ) > 0 ) {
         }
