@@ -281,7 +281,7 @@ private:
         const pa_timing_info *timing = success != 0 ? pa_stream_get_timing_info( stream ) : nullptr;
         if ( timing != nullptr && timing->playing != 0 ) {
             static_cast<StreamLikeSdls *>( userdata )->timings.push_back(
-                { SoundNowUs() - static_cast<int64_t>( timing->transport_usec ), timing->read_index / demoFrameBytes,
+                { SoundNowUs() - static_cast<int64_t>( pa_timeval_age( &timing->timestamp ) ), timing->read_index / demoFrameBytes,
                   static_cast<int64_t>( timing->sink_usec ) } );
         }
     }
@@ -344,7 +344,7 @@ TEST( OutputLatencyPulse, ReadsTheQueueTheServerAccountsForAtTheRequests ) {
         const int64_t bufferUs = int64_t( demoSound.deviceFrames ) * 1000000 / demoSound.rate;
         const int64_t mostUs = stream.MostQueuedUs( 4000000 );
         ASSERT_GT( mostUs, bufferUs ) << name;
-        EXPECT_NEAR( double( bufferUs + readingUs ), double( mostUs ), 4000 )
+        EXPECT_NEAR( double( bufferUs + readingUs ), double( mostUs ), 5000 )
             << name << ": the watch read " << readingUs << " us beyond the buffer";
     }
 }

@@ -45,7 +45,7 @@ int64_t playingFrame = 0;
 void Timed( pa_stream *stream, int success, void * ) {
     const pa_timing_info *timing = success != 0 ? pa_stream_get_timing_info( stream ) : nullptr;
     if ( timing != nullptr && timing->playing != 0 ) {
-        timedUs = NowUs() - static_cast<int64_t>( timing->transport_usec );
+        timedUs = NowUs() - static_cast<int64_t>( pa_timeval_age( &timing->timestamp ) );
         playingFrame = timing->read_index / frameBytes - static_cast<int64_t>( timing->sink_usec ) * rate / 1000000;
     }
 }
