@@ -6,12 +6,18 @@
 // queue in an atomic, so a frame only loads a number and the audio callback is not involved.
 //
 // The heard clock's line is drawn through the least late of the device's requests, and a request
-// comes right after the server has moved a quantum from the stream's buffer into its sink: at
-// that moment the sink holds the most it ever does. So the queue is the median of the stream's
-// buffer (which dips now and then) plus the most the sink held over the latest readings (its
-// latency saws from a quantum down to nothing between the server's wake-ups; read at random
-// moments, its middle is half a quantum short). A fresh sink holds a second or so while it takes
-// the stream's latency on; that leaves the readings within two seconds.
+// comes right after the server has moved a quantum from the stream's buffer into its sink and
+// asked for more, and SDL has written it: at that moment both hold the most they ever do. So the
+// queue is the most of the stream's buffer plus the most of the sink over the latest readings.
+// The sink's latency saws from a quantum down to nothing between the server's wake-ups (read at
+// random moments, its middle is half a quantum short). The buffer is the stream's target length:
+// SDL asks for one device buffer of latency and lets the server split it, which puts part in the
+// sink and keeps the rest in the stream's buffer; SDL writes just what the server asks for, as
+// soon as it asks. The server asks once the buffer is a minimum request (20 ms here) short, so
+// where the sink takes steps shorter than that (another stream on it asking for less latency)
+// the buffer saws too, and its middle is up to a minimum request short. A fresh sink holds a
+// second or so while it takes the stream's latency on; that leaves the readings within two
+// seconds.
 //
 // PulseAudio reports the stream's buffer and its sink's latency. PipeWire's server answers 0 in
 // both for another client's stream; there the buffer is the stream's target length, from its
@@ -356,19 +362,18 @@ private:
         }
     }
 
-    // The listing's reading kept: the queue is the buffer's median and the sink's most.
+    // The listing's reading kept: the queue is the buffer's most and the sink's most.
     void Take() {
         if ( foundSource != Source::None ) {
             bufferReadings[nextReading] = static_cast<int64_t>( foundBuffer );
             sinkReadings[nextReading] = static_cast<int64_t>( foundSink );
             nextReading = ( nextReading + 1 ) % keptReadings;
             readingCount = std::min( readingCount + 1, keptReadings );
-            std::array<int64_t, keptReadings> sorted = bufferReadings;
-            std::nth_element( sorted.begin(), sorted.begin() + readingCount / 2, sorted.begin() + readingCount );
+            const int64_t bufferMost = *std::max_element( bufferReadings.begin(), bufferReadings.begin() + readingCount );
             const int64_t sinkMost = *std::max_element( sinkReadings.begin(), sinkReadings.begin() + readingCount );
             // The source first: a frame that sees the reading sees where it came from.
             source.store( foundSource );
-            latencyUs.store( sorted[readingCount / 2] + sinkMost );
+            latencyUs.store( bufferMost + sinkMost );
         }
         foundIndex = 0;
         foundSource = Source::None;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <pulse/pulseaudio.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,7 +139,7 @@ int64_t FirstReading( std::string &said ) {
         SDL_Delay( 10 );
     }
     // Four seconds of readings: a fresh null sink first plays out the two seconds it holds when
-    // a stream joins, and the median takes a second and a half to leave that behind. Frames that
+    // a stream joins, and the readings take a second and a half to leave that behind. Frames that
     // name the source no more.
     for ( int frame = 0; frame < 400; frame++ ) {
         HeardAt( SoundNowUs(), 0 );
@@ -149,9 +150,206 @@ int64_t FirstReading( std::string &said ) {
     return latencyUs;
 }
 
+// A playback stream of the test's own, set up and fed as SDL's PulseAudio output does it (the
+// target length one device buffer, the latency adjusted by the server, and of each buffer only
+// what the server asks for, then the next buffer), on a main loop run on the test's thread. At
+// each "request", when a buffer has gone out and the next is handed, it notes the frames handed;
+// the server's timing of the stream (the frame it has read, less what its sink still holds) tells
+// which frame was being played, so the queue at each request is known from the server itself.
+// With a neighbour, a recording of the sink's monitor in 10 ms fragments (as a capture or a call
+// would) makes the sink take steps of 10 ms, shorter than the server's minimum request.
+class StreamLikeSdls {
+public:
+    explicit StreamLikeSdls( bool neighbour ) {
+        mainloop = pa_mainloop_new();
+        context = pa_context_new( pa_mainloop_get_api( mainloop ), "test stream" );
+        if ( pa_context_connect( context, nullptr, PA_CONTEXT_NOFLAGS, nullptr ) < 0 ) {
+            return;
+        }
+        while ( pa_context_get_state( context ) != PA_CONTEXT_READY ) {
+            if ( !PA_CONTEXT_IS_GOOD( pa_context_get_state( context ) ) || pa_mainloop_iterate( mainloop, 1, nullptr ) < 0 ) {
+                return;
+            }
+        }
+        const pa_sample_spec format = { PA_SAMPLE_S16LE, demoSound.rate, 2 };
+        stream = pa_stream_new( context, "test stream", &format, nullptr );
+        pa_buffer_attr attributes;
+        attributes.maxlength = static_cast<uint32_t>( -1 );
+        attributes.tlength = bufferBytes;
+        attributes.prebuf = static_cast<uint32_t>( -1 );
+        attributes.minreq = static_cast<uint32_t>( -1 );
+        attributes.fragsize = bufferBytes;
+        pa_stream_set_write_callback( stream, Asked, this );
+        if ( pa_stream_connect_playback( stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr ) < 0 ) {
+            return;
+        }
+        while ( pa_stream_get_state( stream ) != PA_STREAM_READY ) {
+            if ( !PA_STREAM_IS_GOOD( pa_stream_get_state( stream ) ) || pa_mainloop_iterate( mainloop, 1, nullptr ) < 0 ) {
+                return;
+            }
+        }
+        if ( neighbour ) {
+            const pa_sample_spec monitorFormat = { PA_SAMPLE_S16LE, demoSound.rate, 2 };
+            recording = pa_stream_new( context, "test recording", &monitorFormat, nullptr );
+            pa_buffer_attr monitorAttributes;
+            monitorAttributes.maxlength = static_cast<uint32_t>( -1 );
+            monitorAttributes.fragsize = demoSound.rate / 100 * demoFrameBytes;
+            pa_stream_set_read_callback( recording, Recorded, nullptr );
+            if ( pa_stream_connect_record( recording, "rig.monitor", &monitorAttributes, PA_STREAM_ADJUST_LATENCY ) < 0 ) {
+                return;
+            }
+        }
+        ready = true;
+    }
+    ~StreamLikeSdls() {
+        if ( recording != nullptr ) {
+            pa_stream_disconnect( recording );
+            pa_stream_unref( recording );
+        }
+        if ( stream != nullptr ) {
+            pa_stream_disconnect( stream );
+            pa_stream_unref( stream );
+        }
+        pa_context_disconnect( context );
+        pa_context_unref( context );
+        pa_mainloop_free( mainloop );
+    }
+
+    // Plays silence for the given time; each frame's wait also reads the watch, as HeardAt does.
+    void Play( int64_t forUs ) {
+        const std::vector<char> silence( bufferBytes, 0 );
+        const int64_t startUs = SoundNowUs();
+        int64_t timedUs = 0;
+        while ( SoundNowUs() - startUs < forUs ) {
+            handed += demoSound.deviceFrames;
+            requests.push_back( { SoundNowUs(), handed } );
+            for ( size_t written = 0; written < bufferBytes; ) {
+                const size_t piece = std::min( asked, bufferBytes - written );
+                if ( piece > 0 ) {
+                    pa_stream_write( stream, silence.data() + written, piece, nullptr, 0, PA_SEEK_RELATIVE );
+                    asked -= piece;
+                    written += piece;
+                }
+                if ( SoundNowUs() - timedUs > 20000 ) {
+                    timedUs = SoundNowUs();
+                    pa_operation *update = pa_stream_update_timing_info( stream, Timed, this );
+                    if ( update != nullptr ) {
+                        pa_operation_unref( update );
+                    }
+                }
+                pa_mainloop_iterate( mainloop, 1, nullptr );
+            }
+        }
+    }
+
+    // The most the stream held behind a request, us, over the requests after the first
+    // skippedUs: the heard clock's line goes through the request that holds the most.
+    int64_t MostQueuedUs( int64_t skippedUs ) const {
+        int64_t most = -1;
+        size_t next = 0;
+        for ( const Request &request : requests ) {
+            if ( request.atUs - requests.front().atUs < skippedUs ) {
+                continue;
+            }
+            while ( next < timings.size() && timings[next].atUs < request.atUs ) {
+                next++;
+            }
+            if ( next == timings.size() ) {
+                break;
+            }
+            // The frame played at the request, from the first timing after it.
+            const Timing &timing = timings[next];
+            const int64_t playedFrames = timing.readFrames - timing.sinkUs * demoSound.rate / 1000000 -
+                                         ( timing.atUs - request.atUs ) * demoSound.rate / 1000000;
+            most = std::max( most, ( request.handedFrames - playedFrames ) * 1000000 / demoSound.rate );
+        }
+        return most;
+    }
+
+    bool ready = false;
+
+private:
+    static void Recorded( pa_stream *stream, size_t, void * ) {
+        const void *data = nullptr;
+        size_t bytes = 0;
+        while ( pa_stream_peek( stream, &data, &bytes ) == 0 && bytes > 0 ) {
+            pa_stream_drop( stream );
+        }
+    }
+    static void Asked( pa_stream *, size_t bytes, void *userdata ) { static_cast<StreamLikeSdls *>( userdata )->asked += bytes; }
+    static void Timed( pa_stream *stream, int success, void *userdata ) {
+        const pa_timing_info *timing = success != 0 ? pa_stream_get_timing_info( stream ) : nullptr;
+        if ( timing != nullptr && timing->playing != 0 ) {
+            static_cast<StreamLikeSdls *>( userdata )->timings.push_back(
+                { SoundNowUs() - static_cast<int64_t>( pa_timeval_age( &timing->timestamp ) ), timing->read_index / demoFrameBytes,
+                  static_cast<int64_t>( timing->sink_usec ) } );
+        }
+    }
+
+    struct Request {
+        int64_t atUs;
+        int64_t handedFrames;
+    };
+    struct Timing {
+        int64_t atUs;
+        int64_t readFrames;
+        int64_t sinkUs;
+    };
+    static constexpr size_t bufferBytes = demoSound.deviceFrames * demoFrameBytes;
+    pa_mainloop *mainloop = nullptr;
+    pa_context *context = nullptr;
+    pa_stream *stream = nullptr;
+    pa_stream *recording = nullptr;
+    size_t asked = 0;
+    int64_t handed = 0;
+    std::vector<Request> requests;
+    std::vector<Timing> timings;
+};
+
 }  // namespace
 
-// PulseAudio's own figures for the stream: the reading is the middle of the stream's buffer and
+// What the watch reads, with the device buffer just handed, is the queue the server itself
+// accounts for at the requests that hold the most: PulseAudio's buffer at its most and the most
+// of its sink's saw-tooth (the sink's middle would be some 13 ms short on a null sink; with the
+// neighbour's 10 ms steps the buffer's middle is now and then 10 ms short), PipeWire's target
+// length and the latency of the watch's own stream on the sink (its graph's quantum would be
+// some 20 ms too much). The stream is the test's own, so that the server's timing of it can be
+// asked for; the watch takes it as this process's latest.
+TEST( OutputLatencyPulse, ReadsTheQueueTheServerAccountsForAtTheRequests ) {
+    struct Case {
+        bool pipewire;
+        bool neighbour;
+    };
+    for ( const Case test : { Case{ false, false }, Case{ false, true }, Case{ true, false }, Case{ true, true } } ) {
+        const std::string name = std::string( test.pipewire ? "PipeWire" : "PulseAudio" ) +
+                                 ( test.neighbour ? ", with a 10 ms recording of the sink" : "" );
+        if ( !MissingPrograms( test.pipewire ? pipeWirePrograms : pulseAudioPrograms ).empty() ) {
+            continue;
+        }
+        SoundServer server( test.pipewire );
+        ASSERT_TRUE( server.ready ) << name;
+        AudioSession session( "pulseaudio" );
+        StreamLikeSdls stream( test.neighbour );
+        ASSERT_TRUE( stream.ready ) << name;
+        testing::internal::CaptureStderr();
+        OutputLatencyOpen( demoSound.rate );
+        // A fresh null sink plays out what it holds when the stream joins, and the watch keeps
+        // 1.6 s of readings: 4 s for both, then 4 s to compare.
+        stream.Play( 8000000 );
+        int64_t readingUs = -1;
+        const bool read = OutputLatencyRead( SoundNowUs(), readingUs );
+        OutputLatencyClose();
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE( read ) << name;
+        const int64_t bufferUs = int64_t( demoSound.deviceFrames ) * 1000000 / demoSound.rate;
+        const int64_t mostUs = stream.MostQueuedUs( 4000000 );
+        ASSERT_GT( mostUs, bufferUs ) << name;
+        EXPECT_NEAR( double( bufferUs + readingUs ), double( mostUs ), 5000 )
+            << name << ": the watch read " << readingUs << " us beyond the buffer";
+    }
+}
+
+// PulseAudio's own figures for the stream: the reading is the most of the stream's buffer and
 // the most of the sink's latency (which saws through one quantum of some 26 ms on a null sink).
 TEST( OutputLatencyPulse, ReadsTheServersFiguresForThisProcessesStream ) {
     SKIP_WITHOUT( pulseAudioPrograms );
@@ -162,19 +360,18 @@ TEST( OutputLatencyPulse, ReadsTheServersFiguresForThisProcessesStream ) {
     const int64_t readingUs = FirstReading( said );
     ASSERT_GE( readingUs, 0 ) << "no reading";
 
-    std::vector<long> buffersUs;
+    long bufferMostUs = 0;
     long sinkMostUs = 0;
     for ( int n = 0; n < 30; n++ ) {
         const std::string inputs = server.Pactl( { "list", "sink-inputs" } ).out;
         ASSERT_NE( inputs.find( "application.process.id = \"" + std::to_string( getpid() ) + "\"" ), std::string::npos ) << inputs;
-        buffersUs.push_back( NumberAfter( inputs, "Buffer Latency:" ) );
+        bufferMostUs = std::max( bufferMostUs, NumberAfter( inputs, "Buffer Latency:" ) );
         sinkMostUs = std::max( sinkMostUs, NumberAfter( inputs, "Sink Latency:" ) );
         SDL_Delay( 17 + n * 7 % 23 );   // uneven, so the sink's saw-tooth is seen at every phase
     }
-    std::sort( buffersUs.begin(), buffersUs.end() );
     EXPECT_GT( sinkMostUs, 10000 ) << "the sink's saw-tooth not seen";
-    EXPECT_NEAR( double( readingUs ), double( buffersUs[buffersUs.size() / 2] + sinkMostUs ), 8000 )
-        << "buffer " << buffersUs[buffersUs.size() / 2] << " us, sink at most " << sinkMostUs << " us";
+    EXPECT_NEAR( double( readingUs ), double( bufferMostUs + sinkMostUs ), 8000 )
+        << "buffer at most " << bufferMostUs << " us, sink at most " << sinkMostUs << " us";
     EXPECT_NE( said.find( "the sound server's report" ), std::string::npos ) << said;
     EXPECT_EQ( said.find( "Heard clock" ), said.rfind( "Heard clock" ) ) << "said more than once: " << said;
 }

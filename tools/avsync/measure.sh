@@ -2,7 +2,7 @@
 # The A/V measuring rig: the demo in a window of a private Xvfb, its sound on a private
 # PulseAudio server's null sink, both recorded by one ffmpeg process (x11grab at 200 frames a
 # second and the sink's monitor, on the same wall clock). The chain is calibrated first with
-# avcalibrate, which flashes and clicks at once; then the picture's hard scene cuts are timed
+# avcalibrate, which flashes when the server plays its click; then the picture's hard scene cuts are timed
 # against the moments of the song they belong to, found in the recorded sound by matching the
 # song as orbivolta-capture mixes it.
 #
@@ -98,11 +98,20 @@ if [ "${AVSYNC_SERVER:-pulseaudio}" = pipewire ]; then
     pactl set-default-sink rig
 fi
 
+# The sink's monitor is read in fragments of 10 ms. The null sink plays in steps as long as the
+# shortest latency any of its streams asks for, its monitor's included, and ffmpeg's timestamps
+# of the monitor's sound come out late by a part of that step: with ffmpeg's own 50 ms fragments
+# the sink follows the demo's stream at some 26 ms and the sound was stamped 12.8 ms after the
+# server plays it (PipeWire 22.8), with 10 ms fragments 1.7 (5.6). avcalibrate's stream is set up
+# as the demo's, so that the sink takes the same steps in both runs and the calibration takes
+# out what is left.
+fragment_bytes=$((44100 / 100 * 4))
+
 # Records the screen and the sink into $1 until stop_recording.
 start_recording() {
     ffmpeg -hide_banner -loglevel error -y \
         -thread_queue_size 1024 -f x11grab -framerate 200 -video_size 256x256 -i "$DISPLAY$grab" \
-        -thread_queue_size 1024 -f pulse -sample_rate 44100 -channels 2 -i rig.monitor \
+        -thread_queue_size 1024 -f pulse -fragment_size "$fragment_bytes" -sample_rate 44100 -channels 2 -i rig.monitor \
         -copyts -c:v ffv1 -c:a pcm_s16le "$1" >"$work/ffmpeg.log" 2>&1 &
     recorder=$!
     # The sink's monitor delivers its first packets a second or more after ffmpeg starts.
