@@ -316,6 +316,12 @@ private:
 // some 20 ms too much). The stream is the test's own, so that the server's timing of it can be
 // asked for; the watch takes it as this process's latest.
 TEST( OutputLatencyPulse, ReadsTheQueueTheServerAccountsForAtTheRequests ) {
+#if defined( ORBIVOLTA_SANITIZED )
+    // Timed to a few milliseconds against the server while the test feeds its stream in real
+    // time: a sanitizer's slowdown makes it fail now and then, and libpulse's operations still
+    // in flight at its many disconnections read as leaks. The plain build runs it.
+    GTEST_SKIP() << "timed against the server: not under a sanitizer";
+#endif
     struct Case {
         bool pipewire;
         bool neighbour;
