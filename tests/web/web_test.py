@@ -286,8 +286,10 @@ def case_short(web, native, shots):
         data = source.read()
     with Server(prepare(web, {"short.xm": data})) as server, Browser() as browser:
         # Paced: in the browser every frame waits for the page's animation frame already, so the
-        # option changes nothing there (it must neither stop the page nor slow it).
-        start_page(browser, server.url + "index.html?autostart&module=short.xm&args=--paced", click=False)
+        # option changes nothing there (it must neither stop the page nor slow it). The trace, written
+        # in the program's own files, reaches the console at the end.
+        start_page(browser, server.url + "index.html?autostart&module=short.xm&args=--paced+--trace+/trace.txt",
+                   click=False)
         status = browser.wait_for("window.orbivolta.state !== 'running' && window.orbivolta", 40)
         browser.screenshot(os.path.join(shots, "web-short-end.png"))
     positions = sorted({int(text.split()[1]) for kind, text in browser.console if text.startswith("position ")})
@@ -296,6 +298,11 @@ def case_short(web, native, shots):
     check(status["position"] == 25 or 25 in positions, "the last scene (position 25) was not reached")
     check(any(line.startswith("Orbivolta  [average FPS=") for line in status["lines"]), "no exit line")
     check(not status["errors"], "errors: %s" % status["errors"])
+    trace = [[int(x) for x in text.split()[1:]] for kind, text in browser.console if text.startswith("trace ")]
+    print("short module: %d trace lines, the last %s" % (len(trace), trace[-1] if trace else None))
+    check(abs(len(trace) - status["frames"]) <= 1, "%d trace lines for %d frames" % (len(trace), status["frames"]))
+    check(trace and trace[-1][1] == 25 and all(a[0] <= b[0] for a, b in zip(trace, trace[1:])),
+          "the trace does not run on to the last scene")
 
 
 def short_module(native):
@@ -390,7 +397,7 @@ OUTPUT_DELAY_MS = (5, 200)
 
 # The canvas's delay to the screen that the page gives each browser (measured from outside), which
 # the page looks the sound up later by: it must tell the browsers apart.
-CANVAS_DELAY_MS = {"chromium": 38, "firefox": 16}
+CANVAS_DELAY_MS = {"chromium": 19, "firefox": 28}
 
 
 def check_latency(status, browser_name, player="worklet"):

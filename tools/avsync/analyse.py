@@ -33,6 +33,11 @@ from song_timing import RowStarts  # noqa: E402
 RATE = 44100
 HARD_CUT_STEP = 4.0         # mean luma, of 255
 HARD_CUT_RATIO = 2.0        # the cut's step against the largest other step near it
+# The positions whose steps are no cuts: the eye's scene and the face with its text (12-15) zoom
+# their feedback by 1.12 a tick, so a new picture comes in over many ticks in steps alike, and the
+# largest of them, which may be at any of those ticks, marks no row (it stood out in 3 of 6
+# browser runs, 28 ms late, two ticks after the row's first).
+NO_CUTS_IN = range(12, 16)
 # Stretches of the song whose means are compared, as positions: a step between them is a clock
 # that moved. The face's zoom to the beat (3-4), the birthday scene's beats (7-8), and the hard
 # cuts into the credits (16) and into the closing scroller (20), each of those within 1 s of its
@@ -40,7 +45,8 @@ HARD_CUT_RATIO = 2.0        # the cut's step against the largest other step near
 STRETCHES = [(3, 4), (7, 8), (16, 16), (20, 20)]
 # The song positions whose scenes draw their changes at the frame clock's 30 ms animation tick
 # (src/demo/Timeline.cpp, from the birthday scene on); those before draw the beat's zoom in the
-# very frame that shows the row.
+# very frame that shows the row. The first of them shows at once: its first frame shows the
+# feedback buffer that the zoom scenes before it, drawing elsewhere, left as it was.
 TICK_DRAWN_FROM = 7
 
 
@@ -186,6 +192,9 @@ def demo(rec, wav, chain_ms, row_starts, first_position, last_position):
             print("position at %8.0f ms of song: the sound does not match the song (%.2f), left out" % (position, score))
             continue
         origin = fine + 2000 - cut_sample
+        if n in NO_CUTS_IN:
+            print("position at %8.0f ms of song: sound match %.2f, its steps are no cuts" % (position, score))
+            continue
         # Every row start of the position is a moment where the picture may cut hard: the largest
         # step of the mean luma within 0.4 rows of it, if it stands out from every other step
         # there (a scene that moves smoothly, or fades, has no single moment). The step's time
@@ -221,13 +230,17 @@ def demo(rec, wav, chain_ms, row_starts, first_position, last_position):
     waits = tick_waits(os.environ["AVSYNC_TRACE"]) if os.environ.get("AVSYNC_TRACE") else None
     clock = []                              # (song s, offset less the tick's wait)
     if waits is not None:
+        listed = []
         for t, offset in moments:
             place = place_of(t, row_starts)
-            if place[0] < TICK_DRAWN_FROM:
+            if place[0] < TICK_DRAWN_FROM or place == (TICK_DRAWN_FROM, 0):
                 clock.append((t, offset))
+                listed.append("%.2f:%+.1f" % (t, offset))
             elif place in waits:
                 clock.append((t, offset - waits[place]))
+                listed.append("%.2f:%+.1f-%d" % (t, offset, waits[place]))
         report([offset for _, offset in clock], "picture after sound, less the tick's designed wait")
+        print("each cut, song s: ms after the sound - the tick's wait: " + " ".join(listed))
     for from_position, to_position in STRETCHES:
         first = row_starts[from_position][0] / 1000 - (1 if from_position == to_position else 0)
         last = row_starts[to_position + 1][0] / 1000 if from_position != to_position else first + 2

@@ -137,14 +137,21 @@ cp "$build/data.pak" "$work/demo/"
 
 if [ -n "${AVSYNC_WEB:-}" ]; then
     web=$(realpath "$AVSYNC_WEB")
+    # The page writes the demo's trace to its console at the end, which comes some seconds after
+    # the song's (the page loads first).
     query=${AVSYNC_QUERY:-}
-    echo "== the page ?autostart${query:+&$query} for $run_seconds s"
+    case "$query" in
+        *args=*) query=${query/args=/args=--trace+\/trace.txt+} ;;
+        *) query=${query:+$query&}args=--trace+/trace.txt ;;
+    esac
+    run_seconds=$((run_seconds + 10))
+    echo "== the page ?autostart&$query for $run_seconds s"
     server_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     python3 -m http.server "$server_port" --bind 127.0.0.1 --directory "$web" >"$work/server.log" 2>&1 &
     pids+=($!)
     sleep 1
     start_recording "$work/demo.mkv"
-    url="http://127.0.0.1:$server_port/index.html?autostart${query:+&$query}"
+    url="http://127.0.0.1:$server_port/index.html?autostart&$query"
     if [ "${AVSYNC_BROWSER:-chromium}" = firefox ]; then
         # A fresh profile that plays sound without a click, asks nothing at its first start and
         # writes the page's console to standard output.
@@ -169,7 +176,13 @@ if [ -n "${AVSYNC_WEB:-}" ]; then
     # The page's console: the song's positions with the output's queue and delay as it read them.
     grep -ah 'position [0-9]* row' "$work/demo.out" "$work/demo.err" | sed 's/.*\(position [0-9]* row\)/\1/' |
         cut -d'"' -f1 >"$work/console.txt" || true
+    grep -aoh 'trace [0-9]\+ [0-9]\+ [0-9]\+' "$work/demo.out" "$work/demo.err" | cut -d' ' -f2- >"$work/trace.txt" || true
     stop_recording
+    if [ -s "$work/trace.txt" ]; then
+        export AVSYNC_TRACE="$work/trace.txt"
+    else
+        echo "the page wrote no trace: the figures keep the tick's wait"
+    fi
 else
     echo "== orbivolta $* for $run_seconds s"
     start_recording "$work/demo.mkv"
