@@ -35,8 +35,8 @@ HARD_CUT_STEP = 4.0         # mean luma, of 255
 HARD_CUT_RATIO = 2.0        # the cut's step against the largest other step near it
 # The positions whose steps are no cuts: the eye's scene and the face with its text (12-15) zoom
 # their feedback by 1.12 a tick, so a new picture comes in over many ticks in steps alike, and the
-# largest of them, which may be at any of those ticks, marks no row (it stood out in 3 of 6
-# browser runs, 28 ms late, two ticks after the row's first).
+# largest of them, which may be at any of those ticks, marks no row (it stood out in 2 of 8
+# browser runs, both Firefox, 28-30 ms late: two ticks after the row's first).
 NO_CUTS_IN = range(12, 16)
 # Stretches of the song whose means are compared, as positions: a step between them is a clock
 # that moved. The face's zoom to the beat (3-4), the birthday scene's beats (7-8), and the hard
