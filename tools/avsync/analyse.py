@@ -230,17 +230,17 @@ def demo(rec, wav, chain_ms, row_starts, first_position, last_position):
     waits = tick_waits(os.environ["AVSYNC_TRACE"]) if os.environ.get("AVSYNC_TRACE") else None
     clock = []                              # (song s, offset less the tick's wait)
     if waits is not None:
-        listed = []
+        timed = []                          # (song s, offset, the tick's wait or None: shown at once)
         for t, offset in moments:
             place = place_of(t, row_starts)
             if place[0] < TICK_DRAWN_FROM or place == (TICK_DRAWN_FROM, 0):
-                clock.append((t, offset))
-                listed.append("%.2f:%+.1f" % (t, offset))
+                timed.append((t, offset, None))
             elif place in waits:
-                clock.append((t, offset - waits[place]))
-                listed.append("%.2f:%+.1f-%d" % (t, offset, waits[place]))
+                timed.append((t, offset, waits[place]))
+        clock = [(t, offset - (wait or 0)) for t, offset, wait in timed]
         report([offset for _, offset in clock], "picture after sound, less the tick's designed wait")
-        print("each cut, song s: ms after the sound - the tick's wait: " + " ".join(listed))
+        print("each cut, song s: ms after the sound - the tick's wait: " +
+              " ".join("%.2f:%+.1f" % (t, offset) + ("" if wait is None else "-%d" % wait) for t, offset, wait in timed))
     for from_position, to_position in STRETCHES:
         first = row_starts[from_position][0] / 1000 - (1 if from_position == to_position else 0)
         last = row_starts[to_position + 1][0] / 1000 if from_position != to_position else first + 2

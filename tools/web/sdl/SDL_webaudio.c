@@ -88,7 +88,7 @@ EM_JS(int, WebAudioOpen, (int rate, int frames, int channels, int sixteen, int l
         if (context.currentTime >= settledSeconds) {
             if (!firefox || !(web.outputLatencyMs > 0)) web.outputLatencyMs = (context.outputLatency || 0) * 1000;
             var latency = web.outputLatencyMs / 1000;
-            if (latency > 0 && latency + best[0] > best[0]) best = [latency + best[0], 2];
+            if (latency > 0) best = [latency + best[0], 2];
         }
         if (context.getOutputTimestamp && !firefox) {
             var stamp = context.getOutputTimestamp();
